@@ -1,0 +1,71 @@
+#pragma once
+// Classifies every command-line word, in order, into options, cuts, bracket replacements,
+// encodings, find and match queries, replacements, line ranges, custom commands, files,
+// directories, patterns, missing file names, unrecognised options and echo words.
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "domain/arguments.hpp"
+#include "domain/query.hpp"
+
+namespace velmora {
+
+/// Custom commands in settings order: (command word, its words).
+using CustomCommands = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+/// Evaluates a bound expression of digits, ( ) + - * / and "**", "//"; absent when invalid.
+Bound evaluate_bound(std::string_view expression);
+
+class ArgParser {
+public:
+    enum PathKind { IS_FILE = 0, IS_DIR = 1, IS_PATTERN = 2 };
+
+    ArgParser(std::string default_file_encoding = "utf-8", bool unicode_escaped_echo = true,
+              bool unicode_escaped_find = true, bool unicode_escaped_replace = true,
+              CustomCommands custom_commands = {});
+
+    /// Classifies argv[1:]; argv[0] is the program name.
+    void gen_arguments(const std::vector<std::string>& argv, bool delete_mode = false);
+    /// gen_arguments, then (classified options, unrecognised options, echo text).
+    std::tuple<ArgList, std::vector<std::string>, std::string> get_arguments(
+        const std::vector<std::string>& argv, bool delete_mode = false);
+    const ArgList& get_args() const { return args_; }
+    const std::vector<std::string>& get_dirs() const { return dirs_; }
+    /// The existing files after expanding directories and patterns.
+    std::vector<std::string> get_files(bool dot_files);
+    /// (missing file names, URLs); URLs are split off only with `do_filter`.
+    std::pair<std::vector<std::string>, std::vector<std::string>> filter_urls(bool do_filter) const;
+    void reset_values();
+
+    // Public values read by the pipeline.
+    std::string file_encoding;
+    std::vector<Query> file_queries;
+    std::vector<std::string> file_queries_replacement;
+    Slice file_truncate{};
+
+private:
+    // (implementation details are the parser's own)
+    bool add_argument(const std::string& word, bool delete_mode, int depth);
+    void clear_values();
+
+    std::string default_file_encoding_;
+    bool unicode_escaped_echo_;
+    bool unicode_escaped_find_;
+    bool unicode_escaped_replace_;
+    CustomCommands custom_commands_;
+
+    ArgList args_;
+    std::vector<std::string> unknown_args_;
+    std::vector<std::string> known_files_;
+    std::vector<std::string> unknown_files_;
+    std::vector<std::string> echo_args_;
+    std::vector<std::pair<PathKind, std::string>> path_structs_;
+    std::vector<std::string> dirs_;
+    std::vector<std::string> active_commands_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,44 @@
+#pragma once
+// Failures that travel to the top-level handler. Each carries the name of its failure kind,
+// which the handler prints before the message.
+
+#include <stdexcept>
+#include <string>
+
+namespace velmora {
+
+class VelmoraError : public std::runtime_error {
+public:
+    VelmoraError(std::string kind, const std::string& message)
+        : std::runtime_error(message), kind_(std::move(kind)) {}
+    const std::string& kind() const noexcept { return kind_; }
+
+private:
+    std::string kind_;
+};
+
+/// Output went to a closed pipe (EPIPE, or EINVAL on some platforms): silent, status 1.
+class BrokenPipeError : public VelmoraError {
+public:
+    BrokenPipeError() : VelmoraError("BrokenPipeError", "[Errno 32] Broken pipe") {}
+};
+
+/// Ctrl+C, raised at a safe point.
+class KeyboardInterrupt : public VelmoraError {
+public:
+    KeyboardInterrupt() : VelmoraError("KeyboardInterrupt", "") {}
+};
+
+/// A request to end the process with a status (help, version, settings commands, pager quit).
+/// Not a failure: it passes the handler by, but the clean-up still runs.
+class ExitRequest : public std::exception {
+public:
+    explicit ExitRequest(int status) : status_(status) {}
+    int status() const noexcept { return status_; }
+    const char* what() const noexcept override { return "exit requested"; }
+
+private:
+    int status_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,159 @@
+#include "domain/files.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "service/helper/lru_cache.hpp"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::size_t CHUNK = 1 << 20;
+
+// Reads a file in chunks and hands each chunk to `sink`; false when it cannot be read.
+template <typename Sink>
+bool read_chunks(const std::string& path, Sink&& sink) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<char> buffer(CHUNK);
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        sink(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+    ::close(fd);
+    return ok;
+}
+
+LruCache<std::string, long long>& lines_cache() {
+    static LruCache<std::string, long long> cache("_get_file_lines_sum_", 10);
+    return cache;
+}
+
+LruCache<std::string, int>& length_cache() {
+    static LruCache<std::string, int> cache("_calc_max_line_length_", 10);
+    return cache;
+}
+
+[[maybe_unused]] const bool registered = [] {
+    CacheRegistry::instance().add([] { return lines_cache().info(); });
+    CacheRegistry::instance().add([] { return length_cache().info(); });
+    return true;
+}();
+
+}  // namespace
+
+int digit_count(long long value) {
+    int digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+long long get_file_lines_sum(const std::string& path) {
+    return lines_cache().get_or_compute(path, [&]() -> long long {
+        long long count = 0;
+        bool ok = read_chunks(path, [&](std::string_view chunk) {
+            count += std::count(chunk.begin(), chunk.end(), '\n');
+        });
+        return ok ? count + 1 : 0;
+    });
+}
+
+int calc_max_line_length(const std::string& path) {
+    return length_cache().get_or_compute(path, [&]() -> int {
+        std::size_t longest = 0;
+        std::size_t current = 0;
+        bool any_line = false;
+        bool last_was_cr = false;
+        bool ok = read_chunks(path, [&](std::string_view chunk) {
+            for (char c : chunk) {
+                if (c == '\n') {
+                    if (!last_was_cr) {
+                        longest = std::max(longest, current);
+                        any_line = true;
+                    }
+                    current = 0;
+                    last_was_cr = false;
+                } else if (c == '\r') {
+                    longest = std::max(longest, current);
+                    any_line = true;
+                    current = 0;
+                    last_was_cr = true;
+                } else {
+                    ++current;
+                    last_was_cr = false;
+                }
+            }
+        });
+        if (!ok) return 0;
+        if (current > 0) {
+            longest = std::max(longest, current);
+            any_line = true;
+        }
+        return any_line ? digit_count(static_cast<long long>(longest)) : 0;
+    });
+}
+
+std::string Files::get_file_display_name(const std::string& path) const {
+    if (temp_stdin_ && *temp_stdin_ == path) return "<STDIN>";
+    if (temp_echo_ && *temp_echo_ == path) return "<ECHO>";
+    auto it = temp_url_.find(path);
+    if (it != temp_url_.end()) {
+        const std::string& url = it->second;
+        // URLs are shown shortened by characters, not bytes.
+        std::vector<std::size_t> starts;
+        for (std::size_t i = 0; i < url.size(); ++i) {
+            if ((static_cast<unsigned char>(url[i]) & 0xC0) != 0x80) starts.push_back(i);
+        }
+        if (starts.size() > 30) {
+            return "<URL " + url.substr(0, starts[20]) + "..." + url.substr(starts[starts.size() - 10]) + ">";
+        }
+        return "<URL " + url + ">";
+    }
+    return path;
+}
+
+bool Files::is_temp_file(std::size_t index) const {
+    const std::string& p = files.at(index).path;
+    return (temp_stdin_ && *temp_stdin_ == p) || (temp_echo_ && *temp_echo_ == p) ||
+           temp_url_.count(p) != 0;
+}
+
+void Files::set_files(const std::vector<std::string>& paths) {
+    files.clear();
+    files.reserve(paths.size());
+    for (const std::string& p : paths) files.emplace_back(p, get_file_display_name(p));
+}
+
+void Files::generate_values(bool lines, bool lengths) {
+    file_number_place_holder = digit_count(static_cast<long long>(files.size()));
+    if (lines) {
+        long long most = 0;
+        for (const File& f : files) {
+            long long n = get_file_lines_sum(f.path);
+            all_files_lines[f.path] = n;
+            most = std::max(most, n);
+        }
+        all_line_number_place_holder = digit_count(most);
+    }
+    if (lengths) {
+        int widest = 0;
+        for (const File& f : files) widest = std::max(widest, calc_max_line_length(f.path));
+        file_line_length_place_holder = widest;
+    }
+}
+
+}  // namespace velmora

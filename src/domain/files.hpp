@@ -1,0 +1,72 @@
+#pragma once
+// The input files of a run: display names, the temporary files that stand for other sources, and
+// the widths derived from all files together that keep line prefixes aligned.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class File {
+public:
+    File(std::string path, std::string displayname)
+        : path(std::move(path)), displayname(std::move(displayname)) {}
+
+    void set_contains_queried(bool value) { contains_queried = contains_queried || value; }
+    void set_plaintext(bool value = false) { plaintext = value; }
+    void set_file_size(long long size) { file_size = size; }
+    bool operator==(const File& other) const { return path == other.path; }
+
+    std::string path;
+    std::string displayname;
+    long long file_size = -1;
+    bool contains_queried = false;
+    bool plaintext = true;
+};
+
+class Files {
+public:
+    std::string get_file_display_name(const std::string& path) const;
+    void set_temp_file_stdin(const std::string& path) { temp_stdin_ = path; }
+    void set_temp_file_echo(const std::string& path) { temp_echo_ = path; }
+    void set_temp_files_url(const std::map<std::string, std::string>& path_to_url) {
+        temp_url_ = path_to_url;
+    }
+    bool is_temp_file(std::size_t index) const;
+    void set_files(const std::vector<std::string>& paths);
+    /// Widths: always the file-number width; line counts and their width with `lines`; the
+    /// longest-line width with `lengths`. Only called with at least one file.
+    void generate_values(bool lines, bool lengths);
+
+    File& operator[](std::size_t i) { return files[i]; }
+    const File& operator[](std::size_t i) const { return files[i]; }
+    std::size_t size() const { return files.size(); }
+    bool empty() const { return files.empty(); }
+    std::vector<File>::iterator begin() { return files.begin(); }
+    std::vector<File>::iterator end() { return files.end(); }
+    std::vector<File>::const_iterator begin() const { return files.begin(); }
+    std::vector<File>::const_iterator end() const { return files.end(); }
+
+    std::vector<File> files;
+    int file_number_place_holder = 0;
+    std::map<std::string, long long> all_files_lines;
+    int all_line_number_place_holder = 0;
+    int file_line_length_place_holder = 0;
+
+private:
+    std::optional<std::string> temp_stdin_;
+    std::optional<std::string> temp_echo_;
+    std::map<std::string, std::string> temp_url_;
+};
+
+/// Number of LF bytes + 1, read in 1 MiB chunks; 0 when unreadable. Cached (10 entries).
+long long get_file_lines_sum(const std::string& path);
+/// Digits of the longest line's byte length (lines end at LF, CR LF, CR); 0 when unreadable or
+/// empty. Cached (10 entries).
+int calc_max_line_length(const std::string& path);
+/// Number of decimal digits of a non-negative number.
+int digit_count(long long value);
+
+}  // namespace velmora

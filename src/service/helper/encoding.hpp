@@ -1,0 +1,68 @@
+#pragma once
+// Text encodings chosen by name, with the error modes strict, replace and ignore. Internally all
+// text is UTF-8; bytes are decoded once at input and encoded once at output. UTF-8 has a fast
+// path of its own; every other encoding goes through ICU converters.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "domain/errors.hpp"
+
+namespace velmora {
+
+enum class ErrorMode { STRICT, REPLACE, IGNORE };
+
+/// "strict", "replace" or "ignore".
+ErrorMode error_mode_from_name(std::string_view name);
+
+/// An encoding name that no converter knows (kind "LookupError", message "unknown encoding: X").
+class LookupError : public VelmoraError {
+public:
+    explicit LookupError(std::string_view name)
+        : VelmoraError("LookupError", "unknown encoding: " + std::string(name)) {}
+};
+
+/// Bytes that cannot be decoded in strict mode (kind "UnicodeDecodeError").
+class UnicodeDecodeError : public VelmoraError {
+public:
+    explicit UnicodeDecodeError(const std::string& message)
+        : VelmoraError("UnicodeDecodeError", message) {}
+};
+
+/// Text that cannot be encoded in strict mode (kind "UnicodeEncodeError").
+class UnicodeEncodeError : public VelmoraError {
+public:
+    explicit UnicodeEncodeError(const std::string& message)
+        : VelmoraError("UnicodeEncodeError", message) {}
+};
+
+/// Whether a converter knows the name (names and aliases, e.g. utf8, latin-1, cp1252, utf-16-le).
+bool is_known_encoding(std::string_view name);
+/// Whether the name stands for UTF-8 (the fast path).
+bool is_utf8_name(std::string_view name);
+
+/// Decodes bytes into UTF-8 text. Throws LookupError or (strict) UnicodeDecodeError.
+std::string decode(std::string_view bytes, std::string_view encoding,
+                   ErrorMode mode = ErrorMode::STRICT);
+/// Encodes UTF-8 text. Throws LookupError or (strict) UnicodeEncodeError.
+std::string encode(std::string_view text, std::string_view encoding,
+                   ErrorMode mode = ErrorMode::STRICT);
+
+/// Incremental decoder: a character split across two pieces is decoded whole.
+class StreamDecoder {
+public:
+    StreamDecoder(std::string_view encoding, ErrorMode mode);
+    ~StreamDecoder();
+    StreamDecoder(const StreamDecoder&) = delete;
+    StreamDecoder& operator=(const StreamDecoder&) = delete;
+    /// Appends the decoded text of `bytes` to `out`; `last` marks the final piece.
+    void feed(std::string_view bytes, bool last, std::string& out);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,79 @@
+#pragma once
+// Reading and writing files and standard input with an encoding, writing the missing files of
+// the command line, and connecting the standard streams to the terminal for prompts and
+// full-screen tools while they are redirected.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/helper/encoding.hpp"
+
+namespace velmora {
+
+/// A file could not be read or written; `error_number` tells why (EACCES, ENOENT, ...).
+class IoError : public VelmoraError {
+public:
+    IoError(int error_number, const std::string& message);
+    int error_number() const noexcept { return error_number_; }
+
+private:
+    int error_number_;
+};
+
+namespace IoHelper {
+
+/// Text: the decoded file (line ends untranslated). `file_length` >= 0 reads in 250 MiB chunks
+/// with the progress bar. Bytes: the raw content. Throws IoError / UnicodeDecodeError / LookupError.
+std::string read_file(const std::string& path, bool binary = false, std::string_view encoding = "utf-8",
+                      ErrorMode errors = ErrorMode::STRICT, long long file_length = -1);
+
+/// Lazily yields the lines of a text file (line ends removed; one extra empty piece after a final
+/// LF). `sink` returns false to stop early.
+void yield_file(const std::string& path, std::string_view encoding, ErrorMode errors,
+                const std::function<bool(std::string&&)>& sink);
+/// Lazily yields the bytes of a file.
+void yield_file_bytes(const std::string& path, const std::function<bool(std::uint8_t)>& sink);
+
+/// "\r\n", "\n" or "\r" as used by the file's first line, else `default_newline`.
+std::string get_newline(const std::string& path, std::string_view default_newline = "\n");
+
+/// Writes text (encoded) or bytes; creates or truncates. Throws IoError or UnicodeEncodeError.
+std::string write_file(const std::string& path, std::string_view content, std::string_view encoding = "utf-8",
+                       ErrorMode errors = ErrorMode::STRICT);
+std::string write_file_bytes(const std::string& path, std::string_view bytes);
+
+/// Standard input. Text mode: CR LF and CR arrive as LF. One-line mode: the first line without
+/// its line end (and one final Ctrl+Z). Text mode stops at a line ending in Ctrl+Z.
+std::string get_stdin_content(bool one_line = false, bool binary = false);
+
+/// Writes `content` into each file; asks before creating empty files. Returns the files written.
+std::vector<std::string> write_files(const std::vector<std::string>& files, std::string_view content,
+                                     std::string_view encoding, bool binary = false);
+/// Creates missing directories, then writes; on failure removes the directories it created.
+bool create_file(const std::string& path, std::string_view content, std::string_view encoding,
+                 bool binary = false);
+/// Asks the user to type the content of the missing files, then writes them.
+std::vector<std::string> read_write_files_from_stdin(const std::vector<std::string>& files,
+                                                     std::string_view encoding, bool one_line = false);
+
+/// While alive, standard input and output are connected to the terminal when redirected.
+class DupStdStreams {
+public:
+    DupStdStreams();
+    ~DupStdStreams();
+    DupStdStreams(const DupStdStreams&) = delete;
+    DupStdStreams& operator=(const DupStdStreams&) = delete;
+
+private:
+    int backup_in_ = -1, backup_out_ = -1, tty_in_ = -1, tty_out_ = -1;
+};
+
+/// Reads one line from the terminal (through DupStdStreams); nullopt at end of input.
+std::optional<std::string> read_terminal_line();
+
+}  // namespace IoHelper
+}  // namespace velmora

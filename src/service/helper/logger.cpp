@@ -1,0 +1,91 @@
+#include "service/helper/logger.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "service/helper/output.hpp"
+
+namespace velmora {
+
+StatusLogger logger;
+
+StatusLogger::~StatusLogger() { close(); }
+
+const std::string& StatusLogger::color_of(LogLevel level) const {
+    switch (level) {
+        case LogLevel::DEBUG:
+            return debug_color_;
+        case LogLevel::INFO:
+            return info_color_;
+        case LogLevel::WARNING:
+            return warning_color_;
+        case LogLevel::ERROR:
+            return error_color_;
+        case LogLevel::CRITICAL:
+            return critical_color_;
+    }
+    return error_color_;
+}
+
+void StatusLogger::log(LogLevel level, std::string_view message, std::string_view end) {
+    if (!enabled(level)) return;
+    const std::string& color = color_of(level);
+    std::string text;
+    text.reserve(color.size() + message.size() + reset_.size() + end.size());
+    text += color;
+    text += message;
+    if (!color.empty()) text += reset_;
+    text += end;
+    write_raw(text);
+}
+
+void StatusLogger::write_raw(std::string_view text) {
+    if (log_file_ != nullptr) {
+        std::fwrite(text.data(), 1, text.size(), log_file_);
+        return;
+    }
+    // Keep content and messages in order when both reach the same terminal.
+    if (out().is_terminal()) {
+        try {
+            out().flush();
+        } catch (...) {
+        }
+    }
+    const char* data = text.data();
+    std::size_t size = text.size();
+    while (size > 0) {
+        ssize_t n = ::write(STDERR_FILENO, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;  // standard error is gone: nowhere left to report to
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void StatusLogger::set_log_to_file(bool to_file) {
+    close();
+    if (to_file) log_file_ = std::fopen(std::string(DEBUG_LOG_FILE).c_str(), "a");
+}
+
+void StatusLogger::set_colors(const ColorDic& colors) {
+    debug_color_ = colors[CKW::DEBUG];
+    info_color_ = colors[CKW::INFO];
+    warning_color_ = colors[CKW::WARNING];
+    error_color_ = colors[CKW::ERROR];
+    critical_color_ = colors[CKW::CRITICAL];
+    reset_ = colors[CKW::RESET_ALL];
+}
+
+void StatusLogger::clear_colors() { set_colors(ColorDic::empty()); }
+
+void StatusLogger::close() {
+    if (log_file_ != nullptr) {
+        std::fclose(log_file_);
+        log_file_ = nullptr;
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,34 @@
+#pragma once
+// Small shared text functions: backslash escapes in user-typed text, the quoted display form of
+// a text in messages, POSIX-shell word splitting, and line splitting.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/errors.hpp"
+
+namespace velmora {
+
+/// Decodes backslash escapes; `encoding` stands for the text's bytes. Throws VelmoraError
+/// (kind "UnicodeDecodeError") when the text cannot be decoded.
+std::string decode_unicode_escapes(std::string_view text, std::string_view encoding = "utf-8");
+/// The decoded text, or nullopt when decoding fails.
+std::optional<std::string> try_decode_unicode_escapes(std::string_view text,
+                                                      std::string_view encoding = "utf-8");
+
+/// The display form of a text in messages, quotes included.
+std::string quoted_form(std::string_view text);
+
+/// Splits like a POSIX shell without expansion. Throws VelmoraError (kind "ValueError") with
+/// "No closing quotation" or "No escaped character".
+std::vector<std::string> split_shell_words(std::string_view text);
+
+/// Splits at LF, CR, CR LF, VT, FF, FS, GS, RS, NEL, LS, PS. `keep_ends` keeps each line's
+/// boundary characters. The lines are views into `text`.
+std::vector<std::string_view> split_lines(std::string_view text, bool keep_ends = false);
+/// Splits bytes at LF, CR and CR LF only.
+std::vector<std::string_view> split_byte_lines(std::string_view bytes, bool keep_ends = false);
+
+}  // namespace velmora

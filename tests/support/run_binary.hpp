@@ -1,0 +1,40 @@
+#pragma once
+// Runs a built binary as a child process with real pipes: arguments, standard input text and
+// environment in; standard output, standard error and the exit status out.
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int status = -1;       ///< exit status, or -1 when killed by a signal
+    int signal = 0;        ///< the signal that ended the child, if any
+    bool timed_out = false;
+};
+
+struct RunOptions {
+    std::string stdin_text;
+    bool close_stdin = false;  ///< give the child no standard input at all (/dev/null otherwise)
+    std::map<std::string, std::string> env;  ///< added to (or overriding) the environment
+    std::string cwd;
+    std::chrono::milliseconds timeout{20000};
+};
+
+/// Runs `binary` with `args`. VELMORA_CONFIG_DIR points to a fresh folder unless `env` sets it.
+RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
+
+inline RunResult run_vlx(const std::vector<std::string>& args, const RunOptions& options = {}) {
+    return run_binary(VLX_BIN, args, options);
+}
+inline RunResult run_vlxs(const std::vector<std::string>& args, const RunOptions& options = {}) {
+    return run_binary(VLXS_BIN, args, options);
+}
+
+}  // namespace velmora::test

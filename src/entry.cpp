@@ -1,20 +1,145 @@
 #include "entry.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <new>
+#include <system_error>
+
+#include "const/argconstants.hpp"
+#include "const/build_info.hpp"
 #include "domain/app_context.hpp"
+#include "processor/post_content.hpp"
+#include "run_sequence.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
 
 namespace velmora {
 
-int entry_point(int argc, char** argv) {
-    install_interrupt_handler();
-    create_app_context();
-    app_context().sys_args.assign(argv, argv + argc);
-    out().flush();
+namespace {
+
+void write_stderr(std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+struct Failure {
+    std::string kind;
+    std::string message;
+    bool broken_output = false;
+    bool interrupt = false;
+};
+
+Failure describe(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BrokenPipeError&) {
+        return {"BrokenPipeError", "", true};
+    } catch (const KeyboardInterrupt&) {
+        return {"KeyboardInterrupt", "", false, true};
+    } catch (const VelmoraError& e) {
+        return {e.kind(), e.what()};
+    } catch (const std::system_error& e) {
+        int code = e.code().value();
+        if (code == EPIPE || code == EINVAL) return {"OSError", e.what(), true};
+        return {"OSError", "[Errno " + std::to_string(code) + "] " + e.code().message()};
+    } catch (const std::bad_alloc&) {
+        return {"MemoryError", ""};
+    } catch (const std::exception& e) {
+        return {"RuntimeError", e.what()};
+    } catch (...) {
+        return {"RuntimeError", "unknown failure"};
+    }
+}
+
+/// Turns a failure that escaped the run into its message and the exit status.
+int exception_handler(const std::exception_ptr& failure) {
+    Failure f = describe(failure);
+    if (f.broken_output) {
+        out().redirect_to_null();
+        return 1;
+    }
+    AppContext* ctx = app_context_exists() ? &app_context() : nullptr;
+    logger.error(ctx != nullptr ? ctx->color_dic[CKW::RESET_ALL] : std::string());
+    if (ctx != nullptr && !ctx->u_args.empty() && ctx->u_args[ARGS_DEBUG]) {
+        write_stderr("Traceback (most recent call last):\n  velmora run\n" + f.kind +
+                     (f.message.empty() ? "" : ": " + f.message) + "\n");
+        return 1;
+    }
+    logger.error("\n" + f.kind + (f.message.empty() ? "" : ":") + " " + f.message);
+    if (!f.interrupt) {
+        logger.warning("If this Exception is unexpected, please raise an official Issue at:");
+        logger.warning(std::string(ISSUE_TRACKER_URL));
+    }
     return 0;
 }
 
-int repl_entry_point(int argc, char** argv) { return entry_point(argc, argv); }
+/// Runs the body inside the temporary-file scope: clean-up always runs, then failures are
+/// reported.
+int run_in_scope(const std::function<void(AppContext&, TmpFileHelper&)>& body) {
+    AppContext& ctx = app_context();
+    TmpFileHelper tmp_files;
+    std::exception_ptr failure;
+    int status = 0;
+    try {
+        body(ctx, tmp_files);
+        check_interrupt();
+        out().flush();
+    } catch (const ExitRequest& e) {
+        status = e.status();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    finalize_context(&ctx, tmp_files);
+    if (failure) return exception_handler(failure);
+    try {
+        out().flush();
+    } catch (...) {
+        out().redirect_to_null();
+        return 1;
+    }
+    return status;
+}
+
+/// Program load: the one context. A failure here cannot go through the usual handler.
+bool load_program(int argc, char** argv) {
+    install_interrupt_handler();
+    try {
+        create_app_context();
+        check_interrupt();
+    } catch (const KeyboardInterrupt&) {
+        return false;
+    } catch (const std::exception& e) {
+        if (interrupt_pending()) return false;
+        write_stderr(std::string("an error occurred while loading the module:\n") + e.what() + "\n");
+        return false;
+    }
+    app_context().sys_args.assign(argv, argv + argc);
+    return true;
+}
+
+}  // namespace
+
+int entry_point(int argc, char** argv) {
+    if (!load_program(argc, argv)) return 1;
+    return run_in_scope([](AppContext& ctx, TmpFileHelper& tmp_files) { handle_args(ctx, tmp_files); });
+}
+
+int repl_entry_point(int argc, char** argv) {
+    if (!load_program(argc, argv)) return 1;
+    return run_in_scope([](AppContext& ctx, TmpFileHelper&) {
+        init(ctx, true);
+        // The interactive loop runs here once it lands.
+    });
+}
 
 }  // namespace velmora

@@ -64,12 +64,9 @@ template <typename Key>
 void ContentBuffer::sort(Key&& key, bool descending) {
     std::vector<std::size_t> order(size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    using K = decltype(key(std::size_t{0}));
-    std::vector<K> keys;
-    keys.reserve(size());
-    for (std::size_t i = 0; i < size(); ++i) keys.push_back(key(i));
+    // key(i) is asked at every comparison: callers with costly keys compute them beforehand.
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+        return descending ? key(b) < key(a) : key(a) < key(b);
     });
     select(order);
 }

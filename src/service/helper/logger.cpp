@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "service/helper/encoding.hpp"
 #include "service/helper/output.hpp"
 
 namespace velmora {
@@ -51,6 +52,11 @@ void StatusLogger::write_raw(std::string_view text) {
             out().flush();
         } catch (...) {
         }
+    }
+    std::string encoded;
+    if (!is_utf8_name(stderr_encoding())) {
+        encoded = encode(text, stderr_encoding(), ErrorMode::REPLACE);
+        text = encoded;
     }
     const char* data = text.data();
     std::size_t size = text.size();

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "domain/errors.hpp"
+#include "service/helper/encoding.hpp"
 
 namespace velmora {
 
@@ -58,6 +59,35 @@ void OutputStream::redirect_to_null() {
         ::close(null_fd);
     }
 }
+
+void OutputStream::set_encoding(const std::string& encoding) {
+    if (is_utf8_name(encoding)) {
+        encoding_.clear();
+        return;
+    }
+    encode("", encoding);  // an unknown name fails here, at first use
+    encoding_ = encoding;
+}
+
+void OutputStream::write_encoded(std::string_view text) {
+    std::string bytes = encode(text, encoding_);
+    if (buffer_.size() + bytes.size() > CAPACITY) flush();
+    if (bytes.size() >= CAPACITY) {
+        write_all(bytes.data(), bytes.size());
+    } else {
+        buffer_.append(bytes);
+    }
+}
+
+namespace {
+std::string g_stdin_encoding = "utf-8";
+std::string g_stderr_encoding = "utf-8";
+}  // namespace
+
+void set_stdin_encoding(const std::string& encoding) { g_stdin_encoding = encoding; }
+const std::string& stdin_encoding() { return g_stdin_encoding; }
+void set_stderr_encoding(const std::string& encoding) { g_stderr_encoding = encoding; }
+const std::string& stderr_encoding() { return g_stderr_encoding; }
 
 OutputStream& out() {
     static OutputStream stream(STDOUT_FILENO);

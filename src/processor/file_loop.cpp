@@ -1,0 +1,169 @@
+#include "processor/file_loop.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "const/argconstants.hpp"
+#include "processor/transformations.hpp"
+#include "service/helper/interrupt.hpp"
+#include "service/helper/io_helper.hpp"
+#include "service/helper/logger.hpp"
+#include "service/helper/output.hpp"
+#include "service/helper/text_escapes.hpp"
+
+namespace velmora {
+
+namespace {
+
+bool is_ascii_digit_or_semicolon(char c) { return (c >= '0' && c <= '9') || c == ';'; }
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+/// Length of an ANSI control sequence starting at `i` (at \x01 or ESC), or 0.
+std::size_t csi_length(std::string_view t, std::size_t i) {
+    std::size_t j = i;
+    if (t[j] == '\x01') ++j;
+    if (j + 1 >= t.size() || t[j] != '\x1b' || t[j + 1] != '[') return 0;
+    j += 2;
+    while (j < t.size() && is_ascii_digit_or_semicolon(t[j])) ++j;
+    if (j >= t.size() || !is_ascii_letter(t[j])) return 0;
+    ++j;
+    if (j < t.size() && t[j] == '\x02') ++j;
+    return j - i;
+}
+
+double modification_time(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
+}
+
+char raw_view_mode(const AppContext& ctx) {
+    auto first = ctx.u_args.find_first(ARGS_HEXVIEW, ARGS_BINVIEW);
+    if (!first) return 0;
+    if (first->id == ARGS_BINVIEW) return 'b';
+    return std::get<std::string>(first->param) == "--HEXVIEW" ? 'X' : 'x';
+}
+
+void print_raw_view(AppContext&, std::size_t, char) {
+    // Connected when the raw viewer lands.
+}
+
+std::string read_text(AppContext& ctx, const File& file, ErrorMode mode) {
+    long long length = file.file_size >= ctx.const_dic.integer(DKW::LARGE_FILE_SIZE) ? file.file_size : -1;
+    return IoHelper::read_file(file.path, false, ctx.arg_parser->file_encoding, mode, length);
+}
+
+void process_file(AppContext& ctx, std::size_t index, char mode) {
+    check_interrupt();
+    if (mode != 0) {
+        print_raw_view(ctx, index, mode);
+    } else {
+        edit_file(ctx, index);
+    }
+}
+
+}  // namespace
+
+std::string strip_ansi_text(std::string_view text) {
+    std::size_t first = text.find_first_of("\x1b\x01");
+    if (first == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    out.append(text.substr(0, first));
+    for (std::size_t i = first; i < text.size();) {
+        char c = text[i];
+        if (c == '\x1b' || c == '\x01') {
+            std::size_t n = csi_length(text, i);
+            if (n > 0) {
+                i += n;
+                continue;
+            }
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return out;
+}
+
+void edit_file(AppContext& ctx, std::size_t index) {
+    File& file = ctx.u_files[index];
+    if (ctx.u_args[ARGS_RAW]) {
+        std::string bytes = IoHelper::read_file(file.path, true);
+        edit_raw_content(ctx, bytes, static_cast<long long>(index));
+        return;
+    }
+    std::string text;
+    try {
+        text = read_text(ctx, file, ErrorMode::STRICT);
+    } catch (const IoError& e) {
+        if (e.error_number() == EACCES || e.error_number() == EPERM) {
+            logger.error("Permission denied! Skipping " + file.displayname + " ...");
+            return;
+        }
+        if (e.error_number() == ENOENT || e.error_number() == EAGAIN || e.error_number() == EWOULDBLOCK) {
+            logger.error("Resource blocked/unavailable! Skipping " + file.displayname + " ...");
+            return;
+        }
+        file.set_plaintext(false);
+    } catch (const UnicodeDecodeError&) {
+        file.set_plaintext(false);
+    }
+    if (!file.plaintext) {
+        if (ctx.u_args[ARGS_PLAIN_ONLY]) return;
+        // Archives are listed here once archive listing is available.
+        ErrorMode fallback = ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE : ErrorMode::REPLACE;
+        try {
+            text = read_text(ctx, file, fallback);
+        } catch (const LookupError&) {
+            throw;
+        } catch (const VelmoraError&) {
+            logger.error("Operation failed! Try using the enc=X parameter.");
+            return;
+        }
+    }
+    if (!out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE)) text = strip_ansi_text(text);
+    std::vector<std::string> lines;
+    for (std::string_view line : split_lines(text, ctx.u_args[ARGS_EOL])) lines.emplace_back(line);
+    ctx.content = ContentBuffer::from_lines(std::move(lines));
+    edit_content(ctx, static_cast<long long>(index), 0);
+}
+
+void edit_files(AppContext& ctx) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < ctx.u_files.size(); ++i) order.push_back(i);
+    if (ctx.u_args[ARGS_REVERSE]) std::reverse(order.begin(), order.end());
+    char mode = raw_view_mode(ctx);
+    for (std::size_t i : order) process_file(ctx, i, mode);
+    if (!ctx.u_args[ARGS_WATCH] || ctx.u_args[ARGS_DIFF]) return;
+
+    std::vector<double> times;
+    for (std::size_t i = 0; i < ctx.u_files.size(); ++i) times.push_back(modification_time(ctx.u_files[i].path));
+    try {
+        for (;;) {
+            out().flush();
+            for (int tick = 0; tick < 20; ++tick) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                check_interrupt();
+            }
+            for (std::size_t i : order) {
+                double t = modification_time(ctx.u_files[i].path);
+                if (t == times[i]) continue;
+                times[i] = t;
+                logger.info("File '" + ctx.u_files[i].displayname + "' has been modified. Reloading ...");
+                process_file(ctx, i, mode);
+            }
+        }
+    } catch (const KeyboardInterrupt&) {
+        // Ctrl+C ends watching quietly; the post-content actions still run.
+    }
+}
+
+void decode_files_base64(AppContext&, TmpFileHelper&) {
+    // Connected when base64 decoding lands.
+}
+
+}  // namespace velmora

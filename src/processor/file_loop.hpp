@@ -1,0 +1,19 @@
+#pragma once
+// The per-file loop: read each input file (as text, raw bytes or a byte view), transform and
+// print it; with -w keep polling and process a file again whenever it changes.
+
+#include "domain/app_context.hpp"
+#include "service/helper/tmp_file_helper.hpp"
+
+namespace velmora {
+
+void edit_files(AppContext& ctx);
+void edit_file(AppContext& ctx, std::size_t index);
+/// Replaces every input file by a base64-decoded temporary copy (--b64d).
+void decode_files_base64(AppContext& ctx, TmpFileHelper& tmp_files);
+
+/// Removes every ANSI control sequence (ESC [ digits/semicolons letter, with the optional
+/// \x01 / \x02 markers) from a whole text.
+std::string strip_ansi_text(std::string_view text);
+
+}  // namespace velmora

@@ -1,0 +1,17 @@
+#pragma once
+// Reports after the content, and the clean-up at the end of every invocation.
+
+#include "domain/app_context.hpp"
+#include "processor/registry.hpp"
+#include "service/helper/tmp_file_helper.hpp"
+
+namespace velmora {
+
+void run_post_content_actions(AppContext& ctx);
+void register_post_content_actions(Registry<PostContentAction>& registry);
+/// Cache report (with --debug), temporary files deleted, logger closed. Never throws.
+void finalize_context(AppContext* ctx, TmpFileHelper& tmp_files);
+/// The lines of the cache report.
+std::vector<std::string> cache_report_lines();
+
+}  // namespace velmora

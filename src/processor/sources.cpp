@@ -1,0 +1,83 @@
+#include "processor/sources.hpp"
+
+#include <set>
+
+#include "const/argconstants.hpp"
+#include "processor/registry.hpp"
+#include "service/helper/io_helper.hpp"
+#include "service/helper/output.hpp"
+#include "service/helper/text_escapes.hpp"
+
+namespace velmora {
+
+void preprocess_context(AppContext& ctx) {
+    std::vector<std::string> words;
+    words.push_back(ctx.sys_args.empty() ? std::string("vlx") : ctx.sys_args[0]);
+    for (std::string& w : split_shell_words(ctx.const_dic.text(DKW::DEFAULT_COMMAND_LINE))) {
+        words.push_back(std::move(w));
+    }
+    words.insert(words.end(), ctx.sys_args.begin() + (ctx.sys_args.empty() ? 0 : 1), ctx.sys_args.end());
+
+    ArgParser& parser = *ctx.arg_parser;
+    auto [args, unknown_args, echo] = parser.get_arguments(words);
+    ctx.args = std::move(args);
+    ctx.unknown_args = std::move(unknown_args);
+    ctx.echo_args = std::move(echo);
+    ctx.u_args.set_args(ctx.args);
+    ctx.known_files = parser.get_files(ctx.u_args[ARGS_DOTFILES]);
+    auto [missing, urls] = parser.filter_urls(ctx.u_args[ARGS_URI]);
+    ctx.unknown_files = std::move(missing);
+    ctx.valid_urls = std::move(urls);
+    ctx.known_dirs = parser.get_dirs();
+
+    const std::string& encoding = parser.file_encoding;
+    if (ctx.u_args[ARGS_RECONFIGURE]) {
+        set_stdin_encoding(encoding);
+        out().set_encoding(encoding);
+    }
+    if (ctx.u_args[ARGS_RECONFIGURE_IN]) set_stdin_encoding(encoding);
+    if (ctx.u_args[ARGS_RECONFIGURE_OUT]) out().set_encoding(encoding);
+    if (ctx.u_args[ARGS_RECONFIGURE_ERR]) set_stderr_encoding(encoding);
+}
+
+void materialize_context_sources(AppContext& ctx, TmpFileHelper& tmp_files) {
+    const std::string& encoding = ctx.arg_parser->file_encoding;
+    if (ctx.u_args[ARGS_ECHO]) {
+        std::string path = tmp_files.generate_temp_file_name();
+        IoHelper::write_file(path, ctx.echo_args, encoding);
+        ctx.known_files.push_back(path);
+        ctx.u_files.set_temp_file_echo(path);
+    }
+    // Web addresses (-U) become temporary files once URL sources are available.
+    if (ctx.u_args[ARGS_STDIN]) {
+        bool one_line = ctx.u_args[ARGS_ONELINE];
+        bool raw = ctx.u_args[ARGS_RAW];
+        std::string content = IoHelper::get_stdin_content(one_line, raw);
+        std::string path = tmp_files.generate_temp_file_name();
+        if (raw) {
+            IoHelper::write_file_bytes(path, content);
+        } else {
+            IoHelper::write_file(path, content, encoding);
+        }
+        ctx.known_files.push_back(path);
+        ctx.u_files.set_temp_file_stdin(path);
+        ctx.unknown_files = IoHelper::write_files(ctx.unknown_files, content, encoding, raw);
+    } else if (!ctx.u_args.find_first(ARGS_EDITOR, ARGS_HEX_EDITOR, true) &&
+               !ctx.u_args.find_first(ARGS_HEX_EDITOR, ARGS_EDITOR, true)) {
+        ctx.unknown_files =
+            IoHelper::read_write_files_from_stdin(ctx.unknown_files, encoding, ctx.u_args[ARGS_ONELINE]);
+    }
+}
+
+bool run_pre_content_actions(AppContext& ctx) {
+    std::set<std::string> done;
+    bool handled = false;
+    for (const ArgPair& p : ctx.u_args) {
+        const PreContentAction* action = pre_content_actions().find(p.id);
+        if (action == nullptr || !done.insert(action->name).second) continue;
+        handled = action->fn(ctx) || handled;
+    }
+    return handled;
+}
+
+}  // namespace velmora

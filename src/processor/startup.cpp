@@ -1,0 +1,195 @@
+#include "processor/startup.hpp"
+
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "const/argconstants.hpp"
+#include "const/build_info.hpp"
+#include "domain/errors.hpp"
+#include "processor/registry.hpp"
+#include "service/helper/logger.hpp"
+#include "service/helper/output.hpp"
+#include "service/helper/program_paths.hpp"
+#include "service/helper/pyrepr.hpp"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::size_t HELP_COLUMN = 35;
+
+std::string column(std::string_view first, std::string_view rest) {
+    std::string line = "\t";
+    line += first;
+    if (first.size() < HELP_COLUMN) line.append(HELP_COLUMN - first.size(), ' ');
+    line += rest;
+    return line;
+}
+
+void print_lines(const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) {
+        out().write(l);
+        out().put('\n');
+    }
+    out().flush();
+}
+
+std::string install_time() {
+    struct stat st {};
+    std::string dir = program_files_dir().string();
+    if (dir.empty() || ::stat(dir.c_str(), &st) != 0) return "-";
+    std::tm local{};
+    time_t seconds = st.st_ctim.tv_sec;
+    if (localtime_r(&seconds, &local) == nullptr) return "-";
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    std::string text = buffer;
+    long micros = st.st_ctim.tv_nsec / 1000;
+    if (micros != 0) {
+        char frac[32];
+        std::snprintf(frac, sizeof frac, ".%06ld", micros);
+        text += frac;
+    }
+    return text;
+}
+
+std::string query_repr(const Query& q) {
+    if (q.is_literal()) return std::string(q.ignore_case ? "str(CI):" : "str(CS):") + q.text();
+    std::string flags = "re.DOTALL";
+    if (q.ignore_case) flags = "re.IGNORECASE|" + flags;
+    return "re.compile(" + repr::text(q.pattern().pattern()) + ", " + flags + ")";
+}
+
+}  // namespace
+
+std::string debug_banner() { return std::string(48, '=') + " DEBUG " + std::string(48, '='); }
+
+std::vector<std::string> help_lines(bool repl) {
+    std::vector<std::string> lines;
+    if (repl) {
+        lines.push_back("Usage: vlxs [OPTION]...");
+        lines.push_back("Interactively manipulate standard input.");
+    } else {
+        lines.push_back("Usage: vlx [FILE]... [OPTION]...");
+        lines.push_back("Concatenate FILE(s) to standard output.");
+    }
+    lines.push_back("");
+    const auto& table = all_args();
+    std::size_t i = 0;
+    while (i < table.size()) {
+        int section = table[i].section;
+        bool shown = false;
+        for (; i < table.size() && table[i].section == section; ++i) {
+            const ArgConstant& row = table[i];
+            if (section < 0 || !row.show_arg || (repl && !row.show_arg_on_repl)) continue;
+            std::string descriptor = row.short_form;
+            if (!row.long_form.empty()) descriptor += ", " + row.long_form;
+            if (descriptor.size() > HELP_COLUMN) descriptor = descriptor.substr(0, 31) + "...";
+            lines.push_back(column(descriptor, row.arg_help));
+            shown = true;
+        }
+        if (shown) lines.push_back("");
+    }
+    lines.push_back(column("-R, --R<stream>", "reconfigure the std-stream(s) with the parsed encoding"));
+    lines.push_back("\t<stream> == 'in'/'out'/'err' (default is stdin & stdout)");
+    lines.push_back("");
+    lines.push_back(column("enc=X, enc:X", "set file encoding to X (default is utf-8)"));
+    lines.push_back(column("find=X, find:X", "find/query a substring X in the given files"));
+    lines.push_back(column("match=X, match:X", "find/query a pattern X in the given files"));
+    lines.push_back(column("replace=X, replace:X", "replace queried substring(s)/pattern(s) in the given files"));
+    if (!repl) {
+        lines.push_back(column("trunc=X:Y, trunc:X:Y",
+                               "truncate file to lines X up to Y (slice semantics: X:Y:step)"));
+    }
+    lines.push_back("");
+    lines.push_back(column("[a,b]", "replace a with b in every line"));
+    lines.push_back(column("[a:b:c]", "cut every line with slice indexing [start:stop:step] (line by line)"));
+    lines.push_back("");
+    lines.push_back("Examples:");
+    if (repl) {
+        lines.push_back("\tvlxs --ln --dec");
+        lines.push_back("\t> >>> 12345");
+        lines.push_back("\t1) [53] 12345 {Hexadecimal: 0x3039; Binary: 0b11000000111001}");
+        lines.push_back("\t> >>> !help");
+        lines.push_back("\t> ...");
+    } else {
+        lines.push_back(column("vlx f g -r", "Output g's contents in reverse order, then f's content in reverse order"));
+        lines.push_back(column("vlx f g -ne",
+                               "Output f's, then g's content, while numerating and showing the end of lines"));
+        lines.push_back(column("vlx f trunc=a:b:c",
+                               "Output f's content starting at line a, ending at line b, stepping c"));
+    }
+    lines.push_back("");
+    lines.push_back("Documentation:");
+    lines.push_back("\t" + std::string(DOCUMENTATION_URL));
+    return lines;
+}
+
+void show_help(bool repl) { print_lines(help_lines(repl)); }
+
+void show_version(bool repl) {
+    std::string version_line = std::string(PRODUCT_NAME) + " " + (repl ? "REPL " : "") + std::string(VERSION) +
+                               " - from " + program_files_dir().string() + "\n";
+    std::string dashes(version_line.size(), '-');
+    std::string built_with = "g++ " __VERSION__ " (C++20)";
+    print_lines({"", dashes, version_line.substr(0, version_line.size() - 1), dashes, "",
+                 "Built with: \t" + built_with, "Install time: \t" + install_time(),
+                 "Author: \t" + std::string(AUTHOR), ""});
+}
+
+void show_debug(AppContext& ctx, const Suggestions& suggestions) {
+    logger.debug(debug_banner());
+    logger.debug("sys_args: " + repr::texts(ctx.sys_args));
+    std::vector<std::string> args;
+    for (const ArgPair& p : ctx.u_args) {
+        args.push_back(repr::tuple({std::to_string(p.id), repr::param(p.param), repr::boolean(true)}));
+    }
+    logger.debug("args: " + repr::list(args));
+    std::vector<std::string> unknown;
+    for (const auto& [word, forms] : suggestions) {
+        std::vector<std::string> items;
+        for (const auto& [form, score] : forms) items.push_back(repr::tuple({repr::text(form), repr::number(score)}));
+        unknown.push_back(repr::tuple({repr::text(word), repr::list(items)}));
+    }
+    logger.debug("unknown_args: " + repr::list(unknown));
+    logger.debug("known_files: " + repr::texts(ctx.known_files));
+    logger.debug("unknown_files: " + repr::texts(ctx.unknown_files));
+    logger.debug("echo_args: " + repr::text(ctx.echo_args));
+    logger.debug("known_directories: " + repr::texts(ctx.known_dirs));
+    logger.debug("valid_urls: " + repr::texts(ctx.valid_urls));
+    const ArgParser& parser = *ctx.arg_parser;
+    logger.debug("file encoding: " + parser.file_encoding);
+    std::string queries;
+    for (std::size_t i = 0; i < parser.file_queries.size(); ++i) {
+        if (i) queries += ",";
+        queries += query_repr(parser.file_queries[i]);
+    }
+    logger.debug("search queries: " + queries);
+    logger.debug("replace queries: " + repr::texts(parser.file_queries_replacement));
+    logger.debug("truncate file: " + repr::list({repr::bound(parser.file_truncate[0]),
+                                                 repr::bound(parser.file_truncate[1]),
+                                                 repr::bound(parser.file_truncate[2])}));
+    logger.debug(std::string(103, '='));
+}
+
+void run_startup_actions(AppContext& ctx, bool repl, const Suggestions& suggestions) {
+    if (ctx.u_args[ARGS_DEBUG]) show_debug(ctx, suggestions);
+    bool nothing_to_do = !repl && ctx.known_files.empty() && ctx.unknown_files.empty() && ctx.u_args.empty();
+    if (ctx.u_args[ARGS_HELP] || nothing_to_do) {
+        show_help(repl);
+        throw ExitRequest(0);
+    }
+    if (ctx.u_args[ARGS_VERSION]) {
+        show_version(repl);
+        throw ExitRequest(0);
+    }
+    for (const ArgPair& p : ctx.u_args) {
+        if (const StartupAction* action = startup_actions().find(p.id)) {
+            action->fn(ctx);
+            throw ExitRequest(0);
+        }
+    }
+}
+
+}  // namespace velmora

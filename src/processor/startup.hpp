@@ -1,0 +1,18 @@
+#pragma once
+// The start-up phase: debug dump, help, version and the settings commands. Every action but the
+// debug dump ends the process with status 0 (through ExitRequest, so clean-up still runs).
+
+#include "run_sequence.hpp"
+
+namespace velmora {
+
+void run_startup_actions(AppContext& ctx, bool repl, const Suggestions& suggestions);
+/// The help text as lines (without line ends).
+std::vector<std::string> help_lines(bool repl);
+void show_help(bool repl);
+void show_version(bool repl);
+void show_debug(AppContext& ctx, const Suggestions& suggestions);
+/// The line of 48 "=", " DEBUG ", 48 "=".
+std::string debug_banner();
+
+}  // namespace velmora

@@ -1,0 +1,23 @@
+#pragma once
+// Turns the content of one file (or one REPL line) into what is printed: the fixed skeleton of
+// transformations, the line actions in typed order, then the output.
+
+#include <string>
+
+#include "domain/app_context.hpp"
+#include "processor/registry.hpp"
+
+namespace velmora {
+
+/// `ctx.content` holds the rows; a negative file index means the REPL.
+void edit_content(AppContext& ctx, long long file_index, long long line_offset);
+/// The counterpart for raw bytes (-B).
+void edit_raw_content(AppContext& ctx, const std::string& raw_bytes, long long file_index);
+
+/// Registers the line actions (cut, -e, --chr, -u, -r, --sort, --sortl, -b, replacements, ...).
+void register_line_actions(Registry<ProContentAction>& registry);
+
+/// The process-wide text that -c collects and the post-content phase copies.
+std::string& clipboard_text();
+
+}  // namespace velmora

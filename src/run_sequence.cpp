@@ -1,0 +1,130 @@
+#include "run_sequence.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "const/argconstants.hpp"
+#include "processor/file_loop.hpp"
+#include "processor/post_content.hpp"
+#include "processor/sources.hpp"
+#include "processor/startup.hpp"
+#include "service/helper/logger.hpp"
+#include "service/helper/program_paths.hpp"
+
+namespace velmora {
+
+namespace {
+
+bool stream_closed(int fd) { return ::fcntl(fd, F_GETFD) == -1; }
+
+long long file_size_of(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return static_cast<long long>(st.st_size);
+}
+
+std::string normalized(const std::string& path) {
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
+std::string without_trailing_slash(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+}  // namespace
+
+std::string get_py_executable() {
+    std::filesystem::path exe = executable_path();
+    std::string dir = without_trailing_slash(normalized(exe.parent_path().string()));
+    if (const char* path_env = std::getenv("PATH")) {
+        std::string entries = path_env;
+        std::size_t start = 0;
+        while (start <= entries.size()) {
+            std::size_t end = entries.find(':', start);
+            if (end == std::string::npos) end = entries.size();
+            std::string entry = entries.substr(start, end - start);
+            if (!entry.empty() && without_trailing_slash(normalized(entry)) == dir) return exe.filename().string();
+            start = end + 1;
+        }
+    }
+    std::string full = exe.string();
+    if (full.find(' ') == std::string::npos) return full;
+    std::string escaped;
+    for (char c : full) {
+        if (c == ' ') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+void init_colors(AppContext& ctx) {
+    bool strip_on_pipe = ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
+    bool no_color = ctx.u_args[ARGS_NOCOL];
+    if (no_color || stream_closed(STDOUT_FILENO) || (!::isatty(STDOUT_FILENO) && strip_on_pipe)) {
+        ctx.color_dic = ColorDic::empty();
+        CVis::remove_colors();
+    } else {
+        ctx.color_dic = ctx.default_color_dic;
+    }
+    if (no_color || ctx.u_args[ARGS_DEBUG_LOG] || stream_closed(STDERR_FILENO) ||
+        (!::isatty(STDERR_FILENO) && strip_on_pipe)) {
+        logger.clear_colors();
+    } else {
+        logger.set_colors(ctx.default_color_dic);
+    }
+}
+
+Suggestions show_unknown_args_suggestions(AppContext& ctx, bool) {
+    Suggestions out;
+    for (const std::string& word : ctx.unknown_args) {
+        logger.warning("Unknown argument: '" + word + "'");
+        out.push_back({word, {}});
+    }
+    return out;
+}
+
+void init(AppContext& ctx, bool repl) {
+    ctx.init();
+    preprocess_context(ctx);
+    logger.set_log_to_file(ctx.u_args[ARGS_DEBUG_LOG]);
+    logger.set_level(ctx.u_args[ARGS_DEBUG] ? LogLevel::DEBUG : LogLevel::INFO);
+    init_colors(ctx);
+    Suggestions suggestions = show_unknown_args_suggestions(ctx, repl);
+    run_startup_actions(ctx, repl, suggestions);
+    // The full-screen tools and services take their settings here as they land.
+}
+
+void handle_args(AppContext& ctx, TmpFileHelper& tmp_files) {
+    init(ctx, false);
+    if (ctx.sys_args.size() == 2 && ctx.sys_args[1] == "fg") {
+        // Resuming a backgrounded tool needs the full-screen tools.
+        logger.error("No background session found.");
+        return;
+    }
+    materialize_context_sources(ctx, tmp_files);
+    std::vector<std::string> paths = ctx.known_files;
+    paths.insert(paths.end(), ctx.unknown_files.begin(), ctx.unknown_files.end());
+    ctx.u_files.set_files(paths);
+    long long total = 0;
+    for (File& f : ctx.u_files) {
+        f.set_file_size(file_size_of(f.path));
+        total += f.file_size;
+    }
+    if (total >= ctx.const_dic.integer(DKW::LARGE_FILE_SIZE)) {
+        logger.warning("An exceedingly large amount of data is being loaded. This may require a lot of time and resources.");
+    }
+    if (ctx.u_args[ARGS_B64D]) decode_files_base64(ctx, tmp_files);
+    if (!ctx.u_files.empty()) {
+        const Arguments& a = ctx.u_args;
+        ctx.u_files.generate_values(a[ARGS_SUM] || a[ARGS_SSUM] || a[ARGS_NUMBER], a[ARGS_LLENGTH]);
+    }
+    if (run_pre_content_actions(ctx) || ctx.u_files.empty()) return;
+    edit_files(ctx);
+    run_post_content_actions(ctx);
+}
+
+}  // namespace velmora

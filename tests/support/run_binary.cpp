@@ -87,7 +87,9 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
     std::size_t written = 0;
     const std::string& input = options.stdin_text;
     int in_fd = in_pipe[1];
-    if (input.empty() || options.close_stdin) {
+    if (options.keep_stdin_open) {
+        // leave the write end open and unwritten
+    } else if (input.empty() || options.close_stdin) {
         ::close(in_fd);
         in_fd = -1;
     } else {
@@ -96,7 +98,9 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
     set_nonblocking(out_pipe[0]);
     set_nonblocking(err_pipe[0]);
     int out_fd = out_pipe[0], err_fd = err_pipe[0];
-    auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    auto start = std::chrono::steady_clock::now();
+    auto deadline = start + options.timeout;
+    bool interrupted = false;
     ::signal(SIGPIPE, SIG_IGN);
     char buffer[65536];
     while (out_fd >= 0 || err_fd >= 0) {
@@ -106,11 +110,16 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
             ::kill(pid, SIGKILL);
             break;
         }
+        if (!interrupted && options.interrupt_after.count() > 0 &&
+            std::chrono::steady_clock::now() - start >= options.interrupt_after) {
+            ::kill(pid, SIGINT);
+            interrupted = true;
+        }
         std::vector<pollfd> fds;
         if (out_fd >= 0) fds.push_back({out_fd, POLLIN, 0});
         if (err_fd >= 0) fds.push_back({err_fd, POLLIN, 0});
-        if (in_fd >= 0) fds.push_back({in_fd, POLLOUT, 0});
-        int n = ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(left.count(), 200)));
+        if (in_fd >= 0 && !options.keep_stdin_open) fds.push_back({in_fd, POLLOUT, 0});
+        int n = ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(left.count(), 50)));
         if (n < 0 && errno != EINTR) break;
         for (const pollfd& p : fds) {
             if (p.revents == 0) continue;
@@ -127,6 +136,10 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
             ssize_t r = ::read(p.fd, buffer, sizeof buffer);
             if (r > 0) {
                 (p.fd == out_fd ? result.out : result.err).append(buffer, static_cast<std::size_t>(r));
+                if (p.fd == out_fd && options.stdout_limit > 0 && result.out.size() >= options.stdout_limit) {
+                    ::close(out_fd);
+                    out_fd = -1;
+                }
             } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
                 ::close(p.fd);
                 if (p.fd == out_fd) out_fd = -1; else err_fd = -1;

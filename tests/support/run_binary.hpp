@@ -24,6 +24,12 @@ struct RunOptions {
     std::map<std::string, std::string> env;  ///< added to (or overriding) the environment
     std::string cwd;
     std::chrono::milliseconds timeout{20000};
+    /// Send SIGINT (Ctrl+C) to the child after this long; 0 means never.
+    std::chrono::milliseconds interrupt_after{0};
+    /// Keep standard input open (and empty) until the child ends.
+    bool keep_stdin_open = false;
+    /// Close the reading end of standard output once this many bytes arrived (like `| head -c`).
+    std::size_t stdout_limit = 0;
 };
 
 /// Runs `binary` with `args`. VELMORA_CONFIG_DIR points to a fresh folder unless `env` sets it.

@@ -33,6 +33,11 @@ std::string TempDir::write(const std::string& name, std::string_view content) co
     return p.string();
 }
 
+void TempDir::age(const std::string& name, int seconds) const {
+    std::filesystem::path p = path_ / name;
+    std::filesystem::last_write_time(p, std::filesystem::last_write_time(p) - std::chrono::seconds(seconds));
+}
+
 std::string TempDir::read(const std::string& name) const {
     std::ifstream f(path_ / name, std::ios::binary);
     std::ostringstream s;

@@ -18,6 +18,8 @@ public:
     /// Writes `content` (bytes) to `name` inside the folder and returns the full path.
     std::string write(const std::string& name, std::string_view content) const;
     std::string read(const std::string& name) const;
+    /// Sets the modification time of `name` to `seconds` in the past.
+    void age(const std::string& name, int seconds = 60) const;
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
 private:

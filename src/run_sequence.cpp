@@ -13,6 +13,7 @@
 #include "processor/startup.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/program_paths.hpp"
+#include "service/more.hpp"
 
 namespace velmora {
 
@@ -96,6 +97,8 @@ void init(AppContext& ctx, bool repl) {
     Suggestions suggestions = show_unknown_args_suggestions(ctx, repl);
     run_startup_actions(ctx, repl, suggestions);
     // The full-screen tools and services take their settings here as they land.
+    More::set_flags(ctx.const_dic.integer(DKW::MORE_STEP_LENGTH));
+    More::set_colors(ctx.color_dic);
 }
 
 void handle_args(AppContext& ctx, TmpFileHelper& tmp_files) {

@@ -1,6 +1,7 @@
 #include "processor/registry.hpp"
 
 #include "processor/post_content.hpp"
+#include "processor/pre_content_actions.hpp"
 #include "processor/transformations.hpp"
 
 namespace velmora {
@@ -17,7 +18,7 @@ const Registry<StartupAction>& startup_actions() {
 const Registry<PreContentAction>& pre_content_actions() {
     static const Registry<PreContentAction> registry = [] {
         Registry<PreContentAction> r;
-        // Tools, reports, visualizations and the lazy pager register here.
+        register_pre_content_actions(r);
         return r;
     }();
     return registry;

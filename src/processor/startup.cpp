@@ -12,6 +12,7 @@
 #include "service/helper/output.hpp"
 #include "service/helper/program_paths.hpp"
 #include "service/helper/pyrepr.hpp"
+#include "service/more.hpp"
 
 namespace velmora {
 
@@ -126,7 +127,13 @@ std::vector<std::string> help_lines(bool repl) {
     return lines;
 }
 
-void show_help(bool repl) { print_lines(help_lines(repl)); }
+void show_help(bool repl) {
+    try {
+        More(help_lines(repl)).step_through();
+    } catch (const ExitRequest&) {
+        // quitting the pager only ends the paging; the help still ends the run
+    }
+}
 
 void show_version(bool repl) {
     std::string version_line = std::string(PRODUCT_NAME) + " " + (repl ? "REPL " : "") + std::string(VERSION) +

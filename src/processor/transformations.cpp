@@ -14,6 +14,7 @@
 #include "processor/prefixes.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
+#include "service/more.hpp"
 #include "service/query_engine.hpp"
 
 namespace velmora {
@@ -241,13 +242,7 @@ void edit_content(AppContext& ctx, long long file_index, long long line_offset) 
     std::vector<std::string> more_lines;
     bool found = print_file(ctx, a[ARGS_MORE] ? &more_lines : nullptr, excluded);
     if (file_index >= 0) ctx.u_files[static_cast<std::size_t>(file_index)].set_contains_queried(found);
-    if (a[ARGS_MORE]) {
-        // Until the pager lands, -M prints what it collected.
-        for (const std::string& l : more_lines) {
-            out().write(l);
-            out().put('\n');
-        }
-    }
+    if (a[ARGS_MORE]) More(std::move(more_lines)).step_through();
     if (a[ARGS_CLIP]) clipboard_text() += joined_rows(ctx.content);
 }
 

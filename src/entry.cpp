@@ -12,6 +12,7 @@
 #include "const/build_info.hpp"
 #include "domain/app_context.hpp"
 #include "processor/post_content.hpp"
+#include "repl.hpp"
 #include "run_sequence.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/logger.hpp"
@@ -138,7 +139,7 @@ int repl_entry_point(int argc, char** argv) {
     if (!load_program(argc, argv)) return 1;
     return run_in_scope([](AppContext& ctx, TmpFileHelper&) {
         init(ctx, true);
-        // The interactive loop runs here once it lands.
+        repl_main(ctx);
     });
 }
 

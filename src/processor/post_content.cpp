@@ -70,6 +70,10 @@ std::vector<std::string> cache_report_lines() {
     return lines;
 }
 
+void copy_to_clipboard(AppContext&) {
+    // Connected when the clipboard lands.
+}
+
 void register_post_content_actions(Registry<PostContentAction>&) {
     // The reports (-f, -d, -s, --wc, --cc) and the clipboard copy (-c) register here.
 }

@@ -8,6 +8,8 @@
 namespace velmora {
 
 void run_post_content_actions(AppContext& ctx);
+/// Puts the collected clipboard text, without escape sequences, on the system clipboard.
+void copy_to_clipboard(AppContext& ctx);
 void register_post_content_actions(Registry<PostContentAction>& registry);
 /// Cache report (with --debug), temporary files deleted, logger closed. Never throws.
 void finalize_context(AppContext* ctx, TmpFileHelper& tmp_files);

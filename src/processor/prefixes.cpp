@@ -7,4 +7,5 @@ std::string get_line_length_prefix(const AppContext&, const std::string& prev, c
     return prev + "[" + std::to_string(line.size()) + "] ";
 }
 std::string get_file_prefix(const AppContext&, const std::string& prev, long long, bool) { return prev; }
+void clear_prefix_caches() {}
 }  // namespace velmora

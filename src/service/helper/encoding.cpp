@@ -537,8 +537,15 @@ struct StreamDecoder::Impl {
                 return;
             }
             std::size_t used_before = pending.size();
-            utf8_decode_append(std::string_view(joined).substr(0, step.length), true, mode, out,
-                               offset, codec.display);
+            if (step.kind == utf8::Step::VALID) {
+                out.append(joined, 0, step.length);
+            } else if (mode == ErrorMode::STRICT) {
+                throw UnicodeDecodeError(decode_error_message(
+                    codec.display, std::string_view(joined).substr(0, step.length), offset,
+                    utf8::reason_text(step.kind)));
+            } else if (mode == ErrorMode::REPLACE) {
+                out.append(REPLACEMENT_UTF8);
+            }
             std::size_t taken = step.length - used_before;
             offset += step.length;
             pending.clear();

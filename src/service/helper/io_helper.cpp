@@ -33,22 +33,16 @@ using io_posix::FileDescriptor;
 constexpr std::size_t SMALL_READ = 1 << 16;
 
 // Appends up to `limit` bytes (to the end of the file when `limit` is SIZE_MAX) to `out`;
-// returns the bytes read, fewer only at the end of the file.
+// returns the bytes read, fewer only at the end of the file. Callers reserve `out` when they know
+// the size, so that appending never moves the data.
 std::size_t read_into(int fd, std::string& out, std::size_t limit, const std::string& path) {
+    char buffer[SMALL_READ];
     std::size_t total = 0;
     while (total < limit) {
-        std::size_t want = std::min(limit - total, std::max<std::size_t>(SMALL_READ, out.size() / 2));
-        std::size_t old = out.size();
-        if (out.capacity() < old + want) out.reserve(old + want);
-        out.resize(old + want);
-        ssize_t n = io_posix::read_retry(fd, out.data() + old, want);
-        if (n < 0) {
-            int err = errno;
-            out.resize(old);
-            throw io_posix::os_error(err, path);
-        }
-        out.resize(old + static_cast<std::size_t>(n));
+        ssize_t n = io_posix::read_retry(fd, buffer, std::min(limit - total, sizeof buffer));
+        if (n < 0) throw io_posix::os_error(errno, path);
         if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
         total += static_cast<std::size_t>(n);
     }
     return total;
@@ -62,11 +56,40 @@ std::size_t file_size_hint(int fd) {
     return 0;
 }
 
+// Reads straight into a buffer of the file's size; a file that grows meanwhile (or reports no
+// size, like /proc files and pipes) is read on to its end.
+std::size_t read_sized(int fd, std::string& out, std::size_t size, const std::string& path) {
+    std::size_t old = out.size();
+    out.resize(old + size);
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t n = io_posix::read_retry(fd, out.data() + old + got, size - got);
+        if (n < 0) {
+            int err = errno;
+            out.resize(old + got);
+            throw io_posix::os_error(err, path);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(old + got);
+    return got;
+}
+
+// Up to `limit` bytes: the `expected` ones read straight in, anything beyond piece by piece.
+std::size_t read_chunk(int fd, std::string& out, std::size_t limit, std::size_t expected,
+                       const std::string& path) {
+    std::size_t first = std::min(limit, expected);
+    std::size_t got = read_sized(fd, out, first, path);
+    if (got < first || got == limit) return got;
+    return got + read_into(fd, out, limit - got, path);
+}
+
 std::string read_whole(const std::string& path) {
     FileDescriptor file = io_posix::open_for_reading(path);
     std::string data;
-    // One byte more than the size, so that the end of the file is seen without regrowing.
-    data.reserve(file_size_hint(file.get()) + 1);
+    std::size_t size = file_size_hint(file.get());
+    if (size > 0 && read_sized(file.get(), data, size, path) < size) return data;
     read_into(file.get(), data, SIZE_MAX, path);
     return data;
 }
@@ -80,19 +103,22 @@ std::string read_with_progress(const std::string& path, std::string_view encodin
     StreamDecoder decoder(encoding, errors);
     std::string text;
     std::string chunk;
-    if (utf8) text.reserve(file_size_hint(file.get()) + 1);
     long long requested = 0;
+    std::size_t expected = file_size_hint(file.get());
+    std::size_t done = 0;
+    if (utf8) text.reserve(expected + 1);
     for (;;) {
         check_interrupt();
         std::size_t got;
         if (utf8) {
             // UTF-8 is validated once at the end; the chunks go straight into the result.
-            got = read_into(file.get(), text, READ_CHUNK_SIZE, path);
+            got = read_chunk(file.get(), text, READ_CHUNK_SIZE, expected - std::min(expected, done), path);
         } else {
             chunk.clear();
-            got = read_into(file.get(), chunk, READ_CHUNK_SIZE, path);
+            got = read_chunk(file.get(), chunk, READ_CHUNK_SIZE, expected - std::min(expected, done), path);
             decoder.feed(chunk, got < READ_CHUNK_SIZE, text);
         }
+        done += got;
         requested += static_cast<long long>(READ_CHUNK_SIZE);
         progress(std::min(requested, file_length));
         if (got < READ_CHUNK_SIZE) break;

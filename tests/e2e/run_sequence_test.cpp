@@ -140,5 +140,41 @@ TEST(ExitStatus, EmptyFileJustWrittenWarnsOfPipingIntoItself) {
     EXPECT_EQ(old.err, "");
 }
 
+TEST(ExitStatus, CtrlCIsReportedAsKeyboardInterruptWithStatusZero) {
+    RunOptions o;
+    o.keep_stdin_open = true;
+    o.interrupt_after = std::chrono::milliseconds(500);
+    RunResult r = run_vlx({"-"}, o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "\n\nKeyboardInterrupt \n");
+}
+
+TEST(ExitStatus, FailureIsReportedWithItsKindAndStatusZero) {
+    TempDir dir;
+    std::string file = dir.write("a.txt", "text\n");
+    RunResult r = run_vlx({file, "enc=no-such-encoding"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "\n\nLookupError: unknown encoding: no-such-encoding\n"
+              "If this Exception is unexpected, please raise an official Issue at:\n"
+              "https://github.com/velmora/velmora/issues\n");
+    RunResult debug = run_vlx({file, "enc=no-such-encoding", "--debug"});
+    EXPECT_EQ(debug.status, 1);
+    EXPECT_NE(debug.err.find("LookupError: unknown encoding: no-such-encoding"), std::string::npos);
+}
+
+TEST(ExitStatus, LoadFailureWhenTheConfigurationDirectoryCannotBeMade) {
+    TempDir dir;
+    std::string blocker = dir.write("file", "not a directory");
+    RunOptions o;
+    o.env["VELMORA_CONFIG_DIR"] = blocker + "/sub";
+    RunResult r = run_vlx({"-h"}, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("an error occurred while loading the module:\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 }  // namespace
 }  // namespace velmora::test

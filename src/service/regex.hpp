@@ -66,6 +66,8 @@ public:
 
 private:
     struct Impl;
+    /// Whether a match result code means a match; throws for the backtracking limits.
+    bool check_result(int rc) const;
     std::string pattern_;
     std::uint32_t flags_;
     std::unique_ptr<Impl> impl_;

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 
+#include "service/helper/encoding.hpp"
 #include "service/helper/output.hpp"
+#include "service/helper/utf8_codec.hpp"
 
 namespace velmora {
 
@@ -42,7 +44,13 @@ void StatusLogger::log(LogLevel level, std::string_view message, std::string_vie
 
 void StatusLogger::write_raw(std::string_view text) {
     if (log_file_ != nullptr) {
-        std::fwrite(text.data(), 1, text.size(), log_file_);
+        // The debug log is UTF-8: bytes that are not (file names, raw input) become U+FFFD.
+        if (utf8::is_valid(text)) {
+            std::fwrite(text.data(), 1, text.size(), log_file_);
+        } else {
+            std::string clean = decode(text, "utf-8", ErrorMode::REPLACE);
+            std::fwrite(clean.data(), 1, clean.size(), log_file_);
+        }
         return;
     }
     // Keep content and messages in order when both reach the same terminal.

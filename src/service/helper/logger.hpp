@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "const/colorconstants.hpp"
 
@@ -36,7 +37,7 @@ public:
         if (!enabled(level)) return;
         std::ostringstream text;
         bool first = true;
-        ((text << (first ? "" : sep) << values, first = false), ...);
+        ((text << (first ? std::string_view() : sep), put_value(text, values), first = false), ...);
         log(level, text.str(), end);
     }
 
@@ -52,6 +53,14 @@ public:
     void close();
 
 private:
+    template <typename T>
+    static void put_value(std::ostringstream& text, const T& value) {
+        if constexpr (std::is_same_v<T, bool>) {
+            text << (value ? "True" : "False");  // the spelling users know from messages
+        } else {
+            text << value;
+        }
+    }
     const std::string& color_of(LogLevel level) const;
     void write_raw(std::string_view text);
 

@@ -188,7 +188,7 @@ std::tuple<ArgList, std::vector<std::string>, std::string> ArgParser::get_argume
 
 bool ArgParser::add_argument(const std::string& word, bool delete_mode) {
     // 1. Encoding: the name is taken as typed and tested at its first use.
-    if (has_prefix(word, "enc") && !has_line_feed(word)) {
+    if (has_prefix(word, "enc") && word.size() > 4 && !has_line_feed(word)) {
         file_encoding = word.substr(4);
         return false;
     }
@@ -362,7 +362,9 @@ bool ArgParser::add_path_struct(const std::string& word) {
     };
     check(is_file_path, IS_FILE);
     check(is_dir_path, IS_DIR);
-    if (word[0] != '-' && has_pattern_chars(word)) {
+    // A web address with its scheme is no file-name pattern, even when its query holds a "?".
+    bool url = word.find("://") != std::string::npos && is_valid_uri(word);
+    if (word[0] != '-' && has_pattern_chars(word) && !url) {
         path_structs_.emplace_back(IS_PATTERN, word);
         recorded = true;
     }

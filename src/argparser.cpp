@@ -30,7 +30,8 @@ bool has_prefix(std::string_view word, std::string_view keyword) {
 
 /// The length of the word's prefix (keyword and separator) for the long or the short keyword;
 /// 0 when it has neither.
-std::size_t prefix_length(std::string_view word, std::string_view long_kw, std::string_view short_kw) {
+std::size_t prefix_length(std::string_view word, std::string_view long_kw,
+                          std::string_view short_kw) {
     if (has_prefix(word, long_kw)) return long_kw.size() + 1;
     if (has_prefix(word, short_kw)) return short_kw.size() + 1;
     return 0;
@@ -99,7 +100,11 @@ std::vector<std::string> characters(std::string_view word) {
     std::size_t i = 0;
     while (i < word.size()) {
         unsigned char b = static_cast<unsigned char>(word[i]);
-        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+        std::size_t len = b < 0x80           ? 1
+                          : (b >> 5) == 0x6  ? 2
+                          : (b >> 4) == 0xE  ? 3
+                          : (b >> 3) == 0x1E ? 4
+                                             : 1;
         if (i + len > word.size()) len = 1;
         for (std::size_t k = 1; k < len; ++k) {
             if ((static_cast<unsigned char>(word[i + k]) & 0xC0) != 0x80) {
@@ -296,7 +301,8 @@ bool ArgParser::add_bracket_word(const std::string& word) {
     }
     if (comma == std::string::npos) return false;
     std::string text = unescape_commas(std::string_view(word).substr(1, comma - 1));
-    std::string replacement = unescape_commas(std::string_view(word).substr(comma + 1, last - comma - 1));
+    std::string replacement =
+        unescape_commas(std::string_view(word).substr(comma + 1, last - comma - 1));
     if (unicode_escaped_replace_) {
         // Once a group fails to decode, it and the ones after it stay as typed.
         if (std::optional<std::string> t = try_decode_unicode_escapes(text)) {
@@ -314,7 +320,8 @@ std::optional<bool> ArgParser::add_custom_command(const std::string& word, bool 
     auto command = std::find_if(custom_commands_.begin(), custom_commands_.end(),
                                 [&](const auto& c) { return c.first == word; });
     if (command == custom_commands_.end()) return std::nullopt;
-    if (std::find(active_commands_.begin(), active_commands_.end(), word) != active_commands_.end()) {
+    if (std::find(active_commands_.begin(), active_commands_.end(), word) !=
+        active_commands_.end()) {
         // The command contains itself (maybe through others): stop here instead of looping.
         unknown_args_.push_back(word);
         return false;
@@ -398,7 +405,8 @@ void ArgParser::add_replacement(const std::string& text, bool delete_mode) {
     auto first = std::find(r.begin(), r.end(), text);
     if (first == r.end()) return;
     std::size_t s = static_cast<std::size_t>(first - r.begin());
-    std::size_t e = r.size() - 1 - static_cast<std::size_t>(std::find(r.rbegin(), r.rend(), text) - r.rbegin());
+    std::size_t e =
+        r.size() - 1 - static_cast<std::size_t>(std::find(r.rbegin(), r.rend(), text) - r.rbegin());
     if (e + 1 == r.size()) {
         r.resize(s);
     } else {

@@ -20,7 +20,7 @@ namespace velmora {
 using CustomCommands = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 class ArgParser {
-public:
+  public:
     enum PathKind { IS_FILE = 0, IS_DIR = 1, IS_PATTERN = 2 };
 
     ArgParser(std::string default_file_encoding = "utf-8", bool unicode_escaped_echo = true,
@@ -49,7 +49,7 @@ public:
     std::vector<std::string> file_queries_replacement;
     Slice file_truncate{};
 
-private:
+  private:
     /// Classifies one word; returns whether it started echo mode.
     bool add_argument(const std::string& word, bool delete_mode);
     bool add_query_word(const std::string& word, bool delete_mode);

@@ -52,13 +52,26 @@ std::vector<Token> tokenize(std::string_view s) {
         }
         bool twin = i + 1 < s.size() && s[i + 1] == c;
         switch (c) {
-            case '+': tokens.push_back({Tok::PLUS, {}}); break;
-            case '-': tokens.push_back({Tok::MINUS, {}}); break;
-            case '*': tokens.push_back({twin ? Tok::POW : Tok::STAR, {}}); break;
-            case '/': tokens.push_back({twin ? Tok::FLOORDIV : Tok::SLASH, {}}); break;
-            case '(': tokens.push_back({Tok::LPAR, {}}); break;
-            case ')': tokens.push_back({Tok::RPAR, {}}); break;
-            default: throw Absent{};
+            case '+':
+                tokens.push_back({Tok::PLUS, {}});
+                break;
+            case '-':
+                tokens.push_back({Tok::MINUS, {}});
+                break;
+            case '*':
+                tokens.push_back({twin ? Tok::POW : Tok::STAR, {}});
+                break;
+            case '/':
+                tokens.push_back({twin ? Tok::FLOORDIV : Tok::SLASH, {}});
+                break;
+            case '(':
+                tokens.push_back({Tok::LPAR, {}});
+                break;
+            case ')':
+                tokens.push_back({Tok::RPAR, {}});
+                break;
+            default:
+                throw Absent{};
         }
         i += (twin && (c == '*' || c == '/')) ? 2 : 1;
     }
@@ -144,9 +157,12 @@ double true_divide(const mpz_class& a, const mpz_class& b) {
 /// The value as a float, as the dialect converts it: correctly rounded, overflow is a failure.
 double to_float(const Value& v) {
     switch (v.kind) {
-        case Value::FLOAT: return v.d;
-        case Value::INT: return true_divide(v.i, 1);
-        case Value::HUGE: break;
+        case Value::FLOAT:
+            return v.d;
+        case Value::INT:
+            return true_divide(v.i, 1);
+        case Value::HUGE:
+            break;
     }
     throw Absent{};
 }
@@ -202,9 +218,15 @@ double float_floordiv(double vx, double wx) {
 
 Value negate(Value v) {
     switch (v.kind) {
-        case Value::INT: v.i = -v.i; break;
-        case Value::FLOAT: v.d = -v.d; break;
-        case Value::HUGE: v.sign = -v.sign; break;
+        case Value::INT:
+            v.i = -v.i;
+            break;
+        case Value::FLOAT:
+            v.d = -v.d;
+            break;
+        case Value::HUGE:
+            v.sign = -v.sign;
+            break;
     }
     return v;
 }
@@ -312,7 +334,7 @@ Value power(const Value& a, const Value& b) {
 // Left-associative chains are loops, so only parentheses, signs and powers nest, and their depth
 // is limited.
 class Evaluator {
-public:
+  public:
     explicit Evaluator(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 
     Value run() {
@@ -321,7 +343,7 @@ public:
         return v;
     }
 
-private:
+  private:
     Tok peek() const { return tokens_[pos_].kind; }
     const Token& next() { return tokens_[pos_++]; }
 
@@ -401,12 +423,14 @@ private:
 
 long long clamp_to_bound(const Value& v) {
     switch (v.kind) {
-        case Value::HUGE: return v.sign < 0 ? -BOUND_CLAMP : BOUND_CLAMP;
+        case Value::HUGE:
+            return v.sign < 0 ? -BOUND_CLAMP : BOUND_CLAMP;
         case Value::INT:
             if (v.i >= static_cast<long>(BOUND_CLAMP)) return BOUND_CLAMP;
             if (v.i <= -static_cast<long>(BOUND_CLAMP)) return -BOUND_CLAMP;
             return v.i.get_si();
-        case Value::FLOAT: break;
+        case Value::FLOAT:
+            break;
     }
     if (!std::isfinite(v.d)) throw Absent{};
     double t = std::trunc(v.d);

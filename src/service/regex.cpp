@@ -203,7 +203,8 @@ int Regex::group_count() const {
 
 int Regex::group_index(std::string_view name) const {
     std::string n(name);
-    int index = pcre2_substring_number_from_name(impl_->code, reinterpret_cast<PCRE2_SPTR>(n.c_str()));
+    int index =
+        pcre2_substring_number_from_name(impl_->code, reinterpret_cast<PCRE2_SPTR>(n.c_str()));
     return index < 0 ? -1 : index;
 }
 
@@ -228,14 +229,14 @@ bool Regex::search(std::string_view subject, std::size_t start, Match& match,
 }
 
 bool Regex::match_at_start(std::string_view subject) const {
-    int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
-                         PCRE2_ANCHORED, impl_->data, impl_->context);
+    int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                         0, PCRE2_ANCHORED, impl_->data, impl_->context);
     return check_result(rc);
 }
 
 bool Regex::full_match(std::string_view subject) const {
-    int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
-                         PCRE2_ANCHORED | PCRE2_ENDANCHORED, impl_->data, impl_->context);
+    int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                         0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, impl_->data, impl_->context);
     return check_result(rc);
 }
 

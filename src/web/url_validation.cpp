@@ -37,7 +37,8 @@ bool is_valid_uri(std::string_view text) {
 std::pair<std::vector<std::string>, std::vector<std::string>> sep_valid_urls(
     const std::vector<std::string>& words) {
     std::pair<std::vector<std::string>, std::vector<std::string>> result;
-    for (const std::string& w : words) (is_valid_uri(w) ? result.second : result.first).push_back(w);
+    for (const std::string& w : words)
+        (is_valid_uri(w) ? result.second : result.first).push_back(w);
     return result;
 }
 

@@ -79,7 +79,7 @@ std::string describe(ArgParser& p, const std::vector<std::string>& words, const 
 
 /// Runs a test inside a fresh working directory.
 class InTempDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         old_cwd_ = fs::current_path();
         fs::current_path(dir_.path());
@@ -101,12 +101,9 @@ TEST_F(ArgParserRules, ClassifiesEachWordByTheFirstRuleThatApplies) {
     dir_.write("sub/c.txt", "c");
     dir_.write("sub/.hidden", "h");
     CustomCommands commands = {
-        {"-foo", {"-n", "-E", "hi"}},
-        {"-n", {"-e"}},  // custom commands come before the options...
-        {"-loop", {"--nb", "-loop"}},
-        {"-ping", {"-pong", "-l"}},
-        {"-pong", {"-ping", "-b"}},
-        {"num", {"--number"}},
+        {"-foo", {"-n", "-E", "hi"}}, {"-n", {"-e"}},  // custom commands come before the options...
+        {"-loop", {"--nb", "-loop"}}, {"-ping", {"-pong", "-l"}},
+        {"-pong", {"-ping", "-b"}},   {"num", {"--number"}},
     };
     struct Case {
         std::vector<std::string> words;
@@ -137,7 +134,7 @@ TEST_F(ArgParserRules, ClassifiesEachWordByTheFirstRuleThatApplies) {
         {{"m="}, "missing=m="},
         {{"match=a.c", "M:x", "Match=y"}, "queries=match:a.c,match:x/i,match:y"},
         {{"m=\\d+"}, "queries=match:\\d+"},  // patterns are never escape-decoded
-        {{"f=a\nb"}, "missing=f=a\nb"},    // "." does not cross a line feed
+        {{"f=a\nb"}, "missing=f=a\nb"},      // "." does not cross a line feed
         // replacements
         {{"f=a", "r=X", "f=b"}, "queries=find:a,find:b repl=X"},
         {{"f=a", "f=b", "R=X", "replace=Y"}, "queries=find:a,find:b repl=X,X"},
@@ -159,9 +156,9 @@ TEST_F(ArgParserRules, ClassifiesEachWordByTheFirstRuleThatApplies) {
         {{"[a,b,c]"}, "args=replace(a|b,c)"},
         {{"[,]"}, "args=replace(|)"},
         {{"[\\x41,\\t]"}, "args=replace(A|\t)"},
-        {{"[\\,,\\x4]"}, "args=replace(,|\\x4)"},       // the second group fails alone
+        {{"[\\,,\\x4]"}, "args=replace(,|\\x4)"},        // the second group fails alone
         {{"[\\x4,\\x41]"}, "args=replace(\\x4|\\x41)"},  // a failing first group stops both
-        {{"[a:b]"}, "files=a"},  // neither cut nor replacement: a pattern
+        {{"[a:b]"}, "files=a"},                          // neither cut nor replacement: a pattern
         // encodings
         {{"enc=latin-1"}, "enc=latin-1"},
         {{"ENC:cp1252", "enc:utf-16"}, "enc=utf-16"},
@@ -262,7 +259,8 @@ TEST_F(ArgParserRules, DeleteModeRemovesQueriesAndReplacements) {
         // replacements: a run that ends the list is cut off...
         {{"f=1", "r=X", "f=2", "r=Z"}, {"r=Z"}, "queries=find:1,find:2 repl=X"},
         // ...otherwise it takes the value that follows it
-        {{"f=1", "r=X", "f=2", "r=Y", "f=3", "r=X", "f=4", "r=Z"}, {"r=X"},
+        {{"f=1", "r=X", "f=2", "r=Y", "f=3", "r=X", "f=4", "r=Z"},
+         {"r=X"},
          "queries=find:1,find:2,find:3,find:4 repl=Z,Z,Z,Z"},
         {{"f=1", "r=X"}, {"r=nothing"}, "queries=find:1 repl=X"},
         // range and encoding words act as usual
@@ -275,7 +273,8 @@ TEST_F(ArgParserRules, DeleteModeRemovesQueriesAndReplacements) {
         del.insert(del.end(), c.deleted.begin(), c.deleted.end());
         parser.gen_arguments(add);
         parser.gen_arguments(del, true);
-        EXPECT_EQ(describe(parser, {}, root()), c.expected) << c.added.front() << " ... " << c.deleted.front();
+        EXPECT_EQ(describe(parser, {}, root()), c.expected)
+            << c.added.front() << " ... " << c.deleted.front();
     }
 }
 
@@ -283,7 +282,8 @@ TEST_F(ArgParserRules, DeleteModeStillClassifiesOptions) {
     ArgParser parser("utf-8", true, true, true, {{"-cmd", {"-l", "f=a"}}});
     parser.gen_arguments({"vlx", "f=a", "f=b"});
     parser.gen_arguments({"vlx", "-n", "-cmd", "[1:2]"}, true);
-    ArgList expected{{ARGS_NUMBER, std::string("-n")}, {ARGS_LLENGTH, std::string("-l")},
+    ArgList expected{{ARGS_NUMBER, std::string("-n")},
+                     {ARGS_LLENGTH, std::string("-l")},
                      {ARGS_CUT, Slice{1, 2, std::nullopt}}};
     EXPECT_EQ(parser.get_args(), expected);
     ASSERT_EQ(parser.file_queries.size(), 1u);
@@ -294,7 +294,7 @@ TEST_F(ArgParserRules, DeleteModeStillClassifiesOptions) {
 // Home directory
 
 class HomeDirectory : public InTempDir {
-protected:
+  protected:
     void SetUp() override {
         InTempDir::SetUp();
         const char* home = std::getenv("HOME");
@@ -374,7 +374,8 @@ TEST_F(FileExpansion, PatternsDirectoriesAndDotfiles) {
         {"*/*.txt", false, {r + "sub/c.txt"}, {}},
         {"*/*.txt", true, {r + "sub/c.txt", r + "sub/.d.txt", r + ".hdir/f.txt"}, {}},
         {"**/*.txt", false, {r + "a.txt", r + "b.txt", r + "sub/c.txt", r + "sub/deep/e.txt"}, {}},
-        {"**/*.txt", true,
+        {"**/*.txt",
+         true,
          {r + "a.txt", r + "b.txt", r + ".hidden.txt", r + "sub/c.txt", r + "sub/.d.txt",
           r + "sub/deep/e.txt", r + ".hdir/f.txt"},
          {}},
@@ -394,7 +395,8 @@ TEST_F(FileExpansion, PatternsDirectoriesAndDotfiles) {
 TEST_F(FileExpansion, HitsComeInDirectoryOrderAndRepeatsStay) {
     for (const char* name : {"m.txt", "c.txt", "x.txt", "a.txt", "q.txt"}) dir_.write(name, "");
     std::vector<std::string> listed;
-    for (const auto& entry : fs::directory_iterator(dir_.path())) listed.push_back(entry.path().string());
+    for (const auto& entry : fs::directory_iterator(dir_.path()))
+        listed.push_back(entry.path().string());
     ArgParser parser;
     parser.gen_arguments({"vlx", "*.txt"});
     EXPECT_EQ(parser.get_files(false), listed);

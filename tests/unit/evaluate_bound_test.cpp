@@ -1,15 +1,14 @@
-#include "bound_expression.hpp"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bound_expression.hpp"
 #include "run_binary.hpp"
 
 namespace velmora {
@@ -49,8 +48,8 @@ TEST(EvaluateBound, KnownValues) {
         {"2**62-1", CLAMP - 1},
         {"-2**63", -CLAMP},
         {"(2**1023)/1", CLAMP},
-        {"(2**1024)/1", std::nullopt},  // beyond the float range
-        {"1/(2**1024)", 0},             // underflow is zero, not a failure
+        {"(2**1024)/1", std::nullopt},              // beyond the float range
+        {"1/(2**1024)", 0},                         // underflow is zero, not a failure
         {"(10**300/1)*(10**300/1)", std::nullopt},  // infinite
         {"1/((10**300/1)*(10**300/1))", 0},
         {"", std::nullopt},
@@ -188,7 +187,7 @@ for line in sys.stdin:
 )PY";
 
 class ExpressionGenerator {
-public:
+  public:
     explicit ExpressionGenerator(unsigned seed) : rng_(seed) {}
 
     std::string random_text() {
@@ -209,8 +208,10 @@ public:
         return expression(depth - 1) + op + right;
     }
 
-private:
-    int pick(int lo, int hi) { return static_cast<int>(rng_() % static_cast<unsigned>(hi - lo + 1)) + lo; }
+  private:
+    int pick(int lo, int hi) {
+        return static_cast<int>(rng_() % static_cast<unsigned>(hi - lo + 1)) + lo;
+    }
 
     std::string small_literal() { return std::to_string(pick(0, 12)); }
 
@@ -219,7 +220,7 @@ private:
         if (r < 50) return small_literal();
         if (r < 60) return std::to_string(pick(0, 100000));
         if (r < 64) return std::string(static_cast<std::size_t>(pick(1, 3)), '0');
-        if (r < 67) return std::to_string(pick(1, 9)).insert(0, 1, '0');  // invalid literal
+        if (r < 67) return std::to_string(pick(1, 9)).insert(0, 1, '0');     // invalid literal
         if (r < 72) return std::to_string(rng_()) + std::to_string(rng_());  // > 53 bits
         if (r < 74) return "()";
         std::string inner = expression(depth - 1);

@@ -37,9 +37,9 @@ TEST(TranslatePattern, RewritesTheDialect) {
         {"\\N{LATIN SMALL LETTER A WITH DIAERESIS}", "\\x{E4}"},
         {"[[:alpha:]]", "[\\[:alpha:]]"},
         {"[]a]", "[\\]a]"},
-        {"\\(?P<x>", "\\(?P<x>"},     // an escaped parenthesis is no group
-        {"[(?P<x>]", "[(?P<x>]"},     // nor inside a set
-        {"\\\\Z", "\\\\Z"},           // an escaped backslash followed by Z
+        {"\\(?P<x>", "\\(?P<x>"},  // an escaped parenthesis is no group
+        {"[(?P<x>]", "[(?P<x>]"},  // nor inside a set
+        {"\\\\Z", "\\\\Z"},        // an escaped backslash followed by Z
         {"\\s", "[\\s\\x{1C}-\\x{1F}\\x{85}]"},
         {"\\S+", "[^\\s\\x{1C}-\\x{1F}\\x{85}]+"},
         {"[^\\s]", "[^\\s\\x{1C}-\\x{1F}\\x{85}]"},
@@ -65,8 +65,8 @@ TEST(Regex, DialectFeatures) {
         {"(?<=a)b", 0, "ab", true},
         {"(?<!a)b", 0, "ab", false},
         {"\\Aab", 0, "cab", false},
-        {"a\\Z", 0, "a\n", false},  // \Z is the very end
-        {"a$", 0, "a\n", true},     // $ also before a final line feed
+        {"a\\Z", 0, "a\n", false},   // \Z is the very end
+        {"a$", 0, "a\n", true},      // $ also before a final line feed
         {"\\d", 0, "\u0663", true},  // ARABIC-INDIC DIGIT THREE
         {"\\w", 0, "\u00df", true},
         {"\\s", 0, "\u2003", true},
@@ -119,7 +119,8 @@ TEST(Regex, FindAllFollowsTheEmptyMatchRule) {
         {"", "", {{0, 0}}},
         {"aa", "aaaaa", {{0, 2}, {2, 4}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(spans_of(Regex(c.pattern), c.subject), c.expected) << c.pattern;
+    for (const Case& c : cases)
+        EXPECT_EQ(spans_of(Regex(c.pattern), c.subject), c.expected) << c.pattern;
 }
 
 TEST(Regex, InvalidPatternsThrowWithTheCompilerMessage) {
@@ -168,7 +169,8 @@ for i in range(0, len(lines) - 1, 3):
 
 std::size_t char_index(std::string_view s, std::ptrdiff_t byte) {
     std::size_t n = 0;
-    for (std::ptrdiff_t i = 0; i < byte; ++i) n += (static_cast<unsigned char>(s[static_cast<std::size_t>(i)]) & 0xC0) != 0x80;
+    for (std::ptrdiff_t i = 0; i < byte; ++i)
+        n += (static_cast<unsigned char>(s[static_cast<std::size_t>(i)]) & 0xC0) != 0x80;
     return n;
 }
 
@@ -176,15 +178,47 @@ TEST(Regex, FindAllAgreesWithPython) {
     std::string python = find_python();
     if (python.empty()) GTEST_SKIP() << "python3 not found on PATH; differential test skipped";
     const std::vector<std::string> patterns = {
-        "\\w+", "\\W", "\\d+", "\\s+", "\\S+", "\\b\\w", "\\B", "a*", "(?i)stra\u00dfe", "x?",
-        "^\\w*$", "(?m)^\\w", "\\Z", "\\A.", ".", "(?<=\\d)\\D", "(?<![a-z])[a-z]+", "(\\w)\\1",
-        "(?P<c>[aeiou])(?P=c)", "[^a-z\\s]+", "\\u00e9|e\\u0301", "(?i:A)b", "(?x) a  b # c",
-        "\\bfoo\\b", "o{,2}", "[\\s\\d]+", "(?s:.)", "$", "\\$",
+        "\\w+",
+        "\\W",
+        "\\d+",
+        "\\s+",
+        "\\S+",
+        "\\b\\w",
+        "\\B",
+        "a*",
+        "(?i)stra\u00dfe",
+        "x?",
+        "^\\w*$",
+        "(?m)^\\w",
+        "\\Z",
+        "\\A.",
+        ".",
+        "(?<=\\d)\\D",
+        "(?<![a-z])[a-z]+",
+        "(\\w)\\1",
+        "(?P<c>[aeiou])(?P=c)",
+        "[^a-z\\s]+",
+        "\\u00e9|e\\u0301",
+        "(?i:A)b",
+        "(?x) a  b # c",
+        "\\bfoo\\b",
+        "o{,2}",
+        "[\\s\\d]+",
+        "(?s:.)",
+        "$",
+        "\\$",
     };
     const std::vector<std::string> subjects = {
-        "Hello, World 42!", "  tab\there\nnew line\n", "\u00e9t\u00e9 e\u0301t\u00e9 \u0663\u0664 \u00df",
-        "aa bb cc aab abba", "STRASSE Stra\u00dfe strasse", "foo foobar barfoo foo",
-        "x\x1cy\u0085z\u2028w\u00a0v", "ooooo", "", "line1\nline2\n",
+        "Hello, World 42!",
+        "  tab\there\nnew line\n",
+        "\u00e9t\u00e9 e\u0301t\u00e9 \u0663\u0664 \u00df",
+        "aa bb cc aab abba",
+        "STRASSE Stra\u00dfe strasse",
+        "foo foobar barfoo foo",
+        "x\x1cy\u0085z\u2028w\u00a0v",
+        "ooooo",
+        "",
+        "line1\nline2\n",
     };
     struct Job {
         std::string pattern, subject;

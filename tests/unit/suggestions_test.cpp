@@ -15,17 +15,17 @@ TEST(Levenshtein, SimilarityInPercent) {
         const char* b;
         double expected;
     } cases[] = {
-        {"--nubmer", "-n", 100.0 / 6.0},          // one letter against six
-        {"--nubmer", "--number", 400.0 / 6.0},    // distance 2 over 6 letters
+        {"--nubmer", "-n", 100.0 / 6.0},        // one letter against six
+        {"--nubmer", "--number", 400.0 / 6.0},  // distance 2 over 6 letters
         {"-x", "-y", 0.0},
-        {"-X", "-x", 100.0},                      // letter case does not count
+        {"-X", "-x", 100.0},                           // letter case does not count
         {"--\u00c9t\u00e9", "-\u00e9T\u00c9", 100.0},  // nor for non-ASCII letters
-        {"--", "-", 100.0},                       // both empty after the dashes
+        {"--", "-", 100.0},                            // both empty after the dashes
         {"-", "-n", 0.0},
         {"--hexview", "--HEXVIEW", 100.0},
         {"abc", "abd", 200.0 / 3.0},
         {"kitten", "sitting", 100.0 * (1.0 - 3.0 / 7.0)},
-        {"-\u00e4b", "-ab", 50.0},                // characters, not bytes
+        {"-\u00e4b", "-ab", 50.0},  // characters, not bytes
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(levenshtein(c.a, c.b), c.expected, 1e-9) << c.a << " vs " << c.b;

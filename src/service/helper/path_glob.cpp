@@ -20,7 +20,11 @@ std::vector<char32_t> code_points(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         unsigned char b = static_cast<unsigned char>(s[i]);
-        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        std::size_t len = b < 0x80           ? 1
+                          : (b >> 5) == 0x6  ? 2
+                          : (b >> 4) == 0xE  ? 3
+                          : (b >> 3) == 0x1E ? 4
+                                             : 0;
         char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
         bool ok = len != 0 && i + len <= s.size();
         for (std::size_t k = 1; ok && k < len; ++k) {
@@ -51,15 +55,18 @@ struct Token {
 
     bool accepts(char32_t x) const {
         switch (kind) {
-            case CHAR: return x == c;
-            case ANY: return true;
+            case CHAR:
+                return x == c;
+            case ANY:
+                return true;
             case SET: {
                 bool in = false;
                 for (char32_t m : members) in = in || m == x;
                 for (const auto& [lo, hi] : ranges) in = in || (lo <= x && x <= hi);
                 return in != negated;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
 };
@@ -74,19 +81,22 @@ Token parse_set(const std::vector<char32_t>& p, std::size_t i, std::size_t j) {
     bool has_hyphen = false;
     for (std::size_t k = i; k < j; ++k) has_hyphen = has_hyphen || p[k] == '-';
     if (!has_hyphen) {
-        chunks.emplace_back(p.begin() + static_cast<std::ptrdiff_t>(i), p.begin() + static_cast<std::ptrdiff_t>(j));
+        chunks.emplace_back(p.begin() + static_cast<std::ptrdiff_t>(i),
+                            p.begin() + static_cast<std::ptrdiff_t>(j));
     } else {
         std::size_t start = i;
         std::size_t k = p[i] == '!' ? i + 2 : i + 1;
         for (;;) {
             while (k < j && p[k] != '-') ++k;
             if (k >= j) break;
-            chunks.emplace_back(p.begin() + static_cast<std::ptrdiff_t>(start), p.begin() + static_cast<std::ptrdiff_t>(k));
+            chunks.emplace_back(p.begin() + static_cast<std::ptrdiff_t>(start),
+                                p.begin() + static_cast<std::ptrdiff_t>(k));
             start = k + 1;
             k += 3;
         }
         if (start < j) {
-            chunks.emplace_back(p.begin() + static_cast<std::ptrdiff_t>(start), p.begin() + static_cast<std::ptrdiff_t>(j));
+            chunks.emplace_back(p.begin() + static_cast<std::ptrdiff_t>(start),
+                                p.begin() + static_cast<std::ptrdiff_t>(j));
         } else {
             chunks.back().push_back('-');
         }
@@ -125,7 +135,8 @@ std::vector<Token> compile_component(std::string_view pattern) {
     while (i < n) {
         char32_t c = p[i++];
         if (c == '*') {
-            if (tokens.empty() || tokens.back().kind != Token::STAR) tokens.emplace_back(Token::STAR);
+            if (tokens.empty() || tokens.back().kind != Token::STAR)
+                tokens.emplace_back(Token::STAR);
         } else if (c == '?') {
             tokens.emplace_back(Token::ANY);
         } else if (c == '[') {
@@ -203,7 +214,7 @@ bool is_dir(const std::string& path) {
 using DirIds = std::set<std::pair<dev_t, ino_t>>;
 
 class Globber {
-public:
+  public:
     explicit Globber(bool include_hidden) : hidden_(include_hidden) {}
 
     void glob(const std::string& pathname, bool dir_only, std::vector<std::string>& out) {
@@ -233,7 +244,7 @@ public:
         }
     }
 
-private:
+  private:
     void in_directory(const std::string& dir, const std::string& pattern, bool dir_only,
                       std::vector<std::string>& out) {
         if (!has_pattern_chars(pattern)) {

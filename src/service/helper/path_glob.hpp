@@ -25,6 +25,7 @@ std::vector<std::string> expand_pattern(const std::string& pattern, bool include
 
 /// The entry names of a directory in listing order, without "." and ".."; empty when it cannot
 /// be read.
-std::vector<std::string> list_directory(const std::string& directory, bool directories_only = false);
+std::vector<std::string> list_directory(const std::string& directory,
+                                        bool directories_only = false);
 
 }  // namespace velmora

@@ -4,11 +4,13 @@
 // directories, patterns, missing file names, unrecognised options and echo words.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "bound_expression.hpp"
 #include "domain/arguments.hpp"
 #include "domain/query.hpp"
 
@@ -17,11 +19,8 @@ namespace velmora {
 /// Custom commands in settings order: (command word, its words).
 using CustomCommands = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
-/// Evaluates a bound expression of digits, ( ) + - * / and "**", "//"; absent when invalid.
-Bound evaluate_bound(std::string_view expression);
-
 class ArgParser {
-public:
+  public:
     enum PathKind { IS_FILE = 0, IS_DIR = 1, IS_PATTERN = 2 };
 
     ArgParser(std::string default_file_encoding = "utf-8", bool unicode_escaped_echo = true,
@@ -34,8 +33,11 @@ public:
     std::tuple<ArgList, std::vector<std::string>, std::string> get_arguments(
         const std::vector<std::string>& argv, bool delete_mode = false);
     const ArgList& get_args() const { return args_; }
+    const std::vector<std::string>& get_unknown_args() const { return unknown_args_; }
+    /// The directories found by the last get_files.
     const std::vector<std::string>& get_dirs() const { return dirs_; }
-    /// The existing files after expanding directories and patterns.
+    /// The existing files after expanding directories and patterns (normalized absolute paths,
+    /// in the order recorded; a file named twice is listed twice). Also fills get_dirs().
     std::vector<std::string> get_files(bool dot_files);
     /// (missing file names, URLs); URLs are split off only with `do_filter`.
     std::pair<std::vector<std::string>, std::vector<std::string>> filter_urls(bool do_filter) const;
@@ -47,9 +49,22 @@ public:
     std::vector<std::string> file_queries_replacement;
     Slice file_truncate{};
 
-private:
-    // (implementation details are the parser's own)
-    bool add_argument(const std::string& word, bool delete_mode, int depth);
+  private:
+    /// Classifies one word; returns whether it started echo mode.
+    bool add_argument(const std::string& word, bool delete_mode);
+    bool add_query_word(const std::string& word, bool delete_mode);
+    bool add_replace_word(const std::string& word, bool delete_mode);
+    bool add_range_word(const std::string& word);
+    bool add_bracket_word(const std::string& word);
+    /// Expands a custom command in place; nullopt when the word names none.
+    std::optional<bool> add_custom_command(const std::string& word, bool delete_mode);
+    bool add_combined_options(const std::string& word, bool delete_mode);
+    /// The path test: records the word as file, directory and/or pattern.
+    bool add_path_struct(const std::string& word);
+    void add_query(Query query, bool delete_mode);
+    void add_replacement(const std::string& text, bool delete_mode);
+    /// Appends a directory entry or pattern hit to the files or directories.
+    void examine_hit(const std::string& hit, bool dot_files);
     void clear_values();
 
     std::string default_file_encoding_;
@@ -65,6 +80,7 @@ private:
     std::vector<std::string> echo_args_;
     std::vector<std::pair<PathKind, std::string>> path_structs_;
     std::vector<std::string> dirs_;
+    /// Custom commands being expanded, to stop a command that contains itself.
     std::vector<std::string> active_commands_;
 };
 

@@ -2,6 +2,9 @@
 #include "service/regex.hpp"
 
 #include <pcre2.h>
+#include <unicode/uchar.h>
+
+#include <cstdio>
 
 namespace velmora {
 
@@ -33,6 +36,30 @@ std::string error_text(int code) {
 
 }  // namespace
 
+namespace {
+
+std::string hex_escape(UChar32 code) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "\\x{%X}", static_cast<unsigned>(code));
+    return buffer;
+}
+
+/// The code point of a character name (or name alias), or -1.
+UChar32 char_from_name(const std::string& name) {
+    UErrorCode status = U_ZERO_ERROR;
+    UChar32 c = u_charFromName(U_UNICODE_CHAR_NAME, name.c_str(), &status);
+    if (U_SUCCESS(status) && c >= 0) return c;
+    status = U_ZERO_ERROR;
+    c = u_charFromName(U_CHAR_NAME_ALIAS, name.c_str(), &status);
+    return U_SUCCESS(status) && c >= 0 ? c : -1;
+}
+
+// Characters that the dialect's \s counts as white space beyond PCRE2's Unicode \s: the
+// information separators FS, GS, RS, US and NEL.
+constexpr std::string_view EXTRA_SPACE = "\\x{1C}-\\x{1F}\\x{85}";
+
+}  // namespace
+
 std::string translate_pattern(std::string_view p) {
     std::string out;
     out.reserve(p.size() + 8);
@@ -41,23 +68,45 @@ std::string translate_pattern(std::string_view p) {
         char c = p[i];
         if (c == '\\' && i + 1 < p.size()) {
             char n = p[i + 1];
+            ++i;
             if (n == 'Z' && !in_class) {
-                out += "\\z";
-            } else if (n == 'u' && hex_run(p, i + 2, 4)) {
-                out += "\\x{" + std::string(p.substr(i + 2, 4)) + "}";
+                out += "\\z";  // the very end, not "before a final line feed"
+            } else if (n == 'u' && hex_run(p, i + 1, 4)) {
+                out += "\\x{" + std::string(p.substr(i + 1, 4)) + "}";
                 i += 4;
-            } else if (n == 'U' && hex_run(p, i + 2, 8)) {
-                out += "\\x{" + std::string(p.substr(i + 2, 8)) + "}";
+            } else if (n == 'U' && hex_run(p, i + 1, 8)) {
+                out += "\\x{" + std::string(p.substr(i + 1, 8)) + "}";
                 i += 8;
+            } else if (n == 'N' && i + 1 < p.size() && p[i + 1] == '{' &&
+                       p.find('}', i + 2) != std::string_view::npos) {
+                std::size_t close = p.find('}', i + 2);
+                UChar32 code = char_from_name(std::string(p.substr(i + 2, close - i - 2)));
+                if (code < 0) {
+                    out += "\\N";  // left to the compiler, which rejects it
+                } else {
+                    out += hex_escape(code);
+                    i = close;
+                }
+            } else if (n == 's') {
+                out += in_class ? "\\s" + std::string(EXTRA_SPACE)
+                                : "[\\s" + std::string(EXTRA_SPACE) + "]";
+            } else if (n == 'B' && !in_class) {
+                out += "(?!\\A\\z)\\B";  // no match in an empty text, as users expect
+            } else if (n == 'S' && !in_class) {
+                out += "[^\\s" + std::string(EXTRA_SPACE) + "]";
             } else {
                 out += c;
                 out += n;
             }
-            ++i;
             continue;
         }
         if (in_class) {
-            if (c == ']') in_class = false;
+            if (c == ']') {
+                in_class = false;
+            } else if (c == '[') {
+                // A literal member here; PCRE2 would read "[:alpha:]" as a POSIX class.
+                out += '\\';
+            }
             out += c;
             continue;
         }
@@ -70,7 +119,7 @@ std::string translate_pattern(std::string_view p) {
                 ++i;
             }
             if (i + 1 < p.size() && p[i + 1] == ']') {
-                out += ']';
+                out += "\\]";
                 ++i;
             }
             continue;
@@ -88,16 +137,11 @@ std::string translate_pattern(std::string_view p) {
                 continue;
             }
         }
-        if (c == '(' && p.substr(i, 4) == "(?P>") {
-            out += "(?&";
-            i += 3;
-            continue;
-        }
         if (c == '{' && i + 1 < p.size() && p[i + 1] == ',') {
-            // {,n} means {0,n}
+            // {,n} means {0,n} and {,} means {0,}; PCRE2 before 10.43 reads both literally.
             std::size_t j = i + 2;
             while (j < p.size() && p[j] >= '0' && p[j] <= '9') ++j;
-            if (j > i + 2 && j < p.size() && p[j] == '}') {
+            if (j < p.size() && p[j] == '}') {
                 out += "{0";
                 continue;
             }
@@ -143,6 +187,14 @@ Regex::Regex(std::string_view pattern, std::uint32_t flags)
 
 Regex::~Regex() = default;
 
+bool Regex::check_result(int rc) const {
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+        rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_HEAPLIMIT) {
+        throw RegexError("pattern '" + pattern_ + "' needs too much backtracking on this line");
+    }
+    return rc >= 0;
+}
+
 int Regex::group_count() const {
     std::uint32_t count = 0;
     pcre2_pattern_info(impl_->code, PCRE2_INFO_CAPTURECOUNT, &count);
@@ -151,7 +203,8 @@ int Regex::group_count() const {
 
 int Regex::group_index(std::string_view name) const {
     std::string n(name);
-    int index = pcre2_substring_number_from_name(impl_->code, reinterpret_cast<PCRE2_SPTR>(n.c_str()));
+    int index =
+        pcre2_substring_number_from_name(impl_->code, reinterpret_cast<PCRE2_SPTR>(n.c_str()));
     return index < 0 ? -1 : index;
 }
 
@@ -160,12 +213,7 @@ bool Regex::search(std::string_view subject, std::size_t start, Match& match,
     std::uint32_t options = not_empty_at_start ? PCRE2_NOTEMPTY_ATSTART : 0;
     int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
                          start, options, impl_->data, impl_->context);
-    if (rc == PCRE2_ERROR_NOMATCH) return false;
-    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
-        rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-        throw RegexError("pattern '" + pattern_ + "' needs too much backtracking on this line");
-    }
-    if (rc < 0) return false;
+    if (!check_result(rc)) return false;
     PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(impl_->data);
     int groups = group_count() + 1;
     match.groups.resize(static_cast<std::size_t>(groups));
@@ -181,20 +229,15 @@ bool Regex::search(std::string_view subject, std::size_t start, Match& match,
 }
 
 bool Regex::match_at_start(std::string_view subject) const {
-    Match m;
-    if (!search(subject, 0, m)) return false;
-    return m.start() == 0 || [&] {
-        // search() finds the leftmost match; an anchored retry answers exactly.
-        int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                             subject.size(), 0, PCRE2_ANCHORED, impl_->data, impl_->context);
-        return rc >= 0;
-    }();
+    int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                         0, PCRE2_ANCHORED, impl_->data, impl_->context);
+    return check_result(rc);
 }
 
 bool Regex::full_match(std::string_view subject) const {
-    int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
-                         PCRE2_ANCHORED | PCRE2_ENDANCHORED, impl_->data, impl_->context);
-    return rc >= 0;
+    int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                         0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, impl_->data, impl_->context);
+    return check_result(rc);
 }
 
 std::vector<Regex::Match> Regex::find_all(std::string_view subject) const {

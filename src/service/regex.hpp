@@ -17,12 +17,12 @@ namespace velmora {
 
 /// An invalid pattern (kind "re.error"), or a match that ran into the backtracking limit.
 class RegexError : public VelmoraError {
-public:
+  public:
     explicit RegexError(const std::string& message) : VelmoraError("re.error", message) {}
 };
 
 class Regex {
-public:
+  public:
     enum Flags : std::uint32_t {
         NONE = 0,
         IGNORECASE = 1u << 0,
@@ -64,8 +64,10 @@ public:
     /// empty match the next one may not be empty at the same position.
     std::vector<Match> find_all(std::string_view subject) const;
 
-private:
+  private:
     struct Impl;
+    /// Whether a match result code means a match; throws for the backtracking limits.
+    bool check_result(int rc) const;
     std::string pattern_;
     std::uint32_t flags_;
     std::unique_ptr<Impl> impl_;

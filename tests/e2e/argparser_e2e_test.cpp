@@ -1,0 +1,68 @@
+// The command line through the real binary. These need the start-up sequence (parsing, the
+// unknown-option report, the file loop); they are disabled until it is wired into vlx.
+#include <gtest/gtest.h>
+
+#include "run_binary.hpp"
+#include "temp_dir.hpp"
+
+namespace velmora {
+namespace {
+
+using test::run_vlx;
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(ArgParserE2E, DISABLED_UnknownOptionIsReportedBeforeAnythingElse) {
+    test::RunResult r = run_vlx({"-x"});
+    EXPECT_EQ(r.err, "Unknown argument: '-x'\n");  // no option is similar enough to suggest
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(ArgParserE2E, DISABLED_MistypedOptionGetsASuggestion) {
+    test::RunResult r = run_vlx({"--nubmer"});
+    EXPECT_EQ(r.err, "Unknown argument: '--nubmer'\n\tDid you mean --number\n");
+}
+
+TEST(ArgParserE2E, DISABLED_CombinedShortOptionsNumberTheFileAndReportTheRest) {
+    test::TempDir dir;
+    std::string file = dir.write("notes.txt", "hello\nworld\n");
+    test::RunResult combined = run_vlx({"-nz", file});
+    test::RunResult plain = run_vlx({"-n", file});
+    EXPECT_TRUE(contains(combined.err, "Unknown argument: '-z'\n")) << combined.err;
+    EXPECT_EQ(combined.out, plain.out);
+    EXPECT_TRUE(contains(combined.out, "hello")) << combined.out;
+    EXPECT_TRUE(contains(combined.out, "1")) << combined.out;
+    EXPECT_EQ(combined.status, 0);
+}
+
+TEST(ArgParserE2E, DISABLED_EchoStartsInsideACombinedWord) {
+    test::RunResult combined = run_vlx({"-nEabc", "def"});
+    test::RunResult spelled = run_vlx({"-n", "-E", "abc", "def"});
+    EXPECT_EQ(combined.out, spelled.out);
+    EXPECT_TRUE(contains(combined.out, "abc def")) << combined.out;
+    EXPECT_EQ(combined.err, "");
+}
+
+TEST(ArgParserE2E, DISABLED_AFileNamedLikeAnOptionIsTakenAsAFile) {
+    test::TempDir dir;
+    dir.write("-x", "content of the dash file\n");
+    test::RunOptions options;
+    options.cwd = dir.path().string();
+    test::RunResult r = run_vlx({"-x"}, options);
+    EXPECT_EQ(r.out, "content of the dash file\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(ArgParserE2E, DISABLED_InvalidMatchPatternEndsTheRun) {
+    test::TempDir dir;
+    std::string file = dir.write("notes.txt", "hello\n");
+    test::RunResult r = run_vlx({file, "m=("});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err, "");
+    EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+}  // namespace velmora

@@ -13,6 +13,7 @@
 #include "processor/startup.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/program_paths.hpp"
+#include "service/helper/suggestions.hpp"
 #include "service/more.hpp"
 
 namespace velmora {
@@ -79,13 +80,8 @@ void init_colors(AppContext& ctx) {
     }
 }
 
-Suggestions show_unknown_args_suggestions(AppContext& ctx, bool) {
-    Suggestions out;
-    for (const std::string& word : ctx.unknown_args) {
-        logger.warning("Unknown argument: '" + word + "'");
-        out.push_back({word, {}});
-    }
-    return out;
+Suggestions show_unknown_args_suggestions(AppContext& ctx, bool repl) {
+    return velmora::show_unknown_args_suggestions(ctx.unknown_args, repl);
 }
 
 void init(AppContext& ctx, bool repl) {

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "domain/app_context.hpp"
+#include "service/helper/suggestions.hpp"
 #include "service/helper/tmp_file_helper.hpp"
 
 namespace velmora {
 
-using Suggestions = std::vector<std::pair<std::string, std::vector<std::pair<std::string, double>>>>;
+using Suggestions = SuggestionList;
 
 /// The start-up sequence: settings, command line, logger, colors, unknown options, start-up
 /// actions, and the settings handed to the other subsystems.

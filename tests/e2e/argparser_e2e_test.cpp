@@ -14,18 +14,18 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-TEST(ArgParserE2E, DISABLED_UnknownOptionIsReportedBeforeAnythingElse) {
+TEST(ArgParserE2E, UnknownOptionIsReportedBeforeAnythingElse) {
     test::RunResult r = run_vlx({"-x"});
     EXPECT_EQ(r.err, "Unknown argument: '-x'\n");  // no option is similar enough to suggest
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(ArgParserE2E, DISABLED_MistypedOptionGetsASuggestion) {
+TEST(ArgParserE2E, MistypedOptionGetsASuggestion) {
     test::RunResult r = run_vlx({"--nubmer"});
     EXPECT_EQ(r.err, "Unknown argument: '--nubmer'\n\tDid you mean --number\n");
 }
 
-TEST(ArgParserE2E, DISABLED_CombinedShortOptionsNumberTheFileAndReportTheRest) {
+TEST(ArgParserE2E, CombinedShortOptionsNumberTheFileAndReportTheRest) {
     test::TempDir dir;
     std::string file = dir.write("notes.txt", "hello\nworld\n");
     test::RunResult combined = run_vlx({"-nz", file});
@@ -37,7 +37,7 @@ TEST(ArgParserE2E, DISABLED_CombinedShortOptionsNumberTheFileAndReportTheRest) {
     EXPECT_EQ(combined.status, 0);
 }
 
-TEST(ArgParserE2E, DISABLED_EchoStartsInsideACombinedWord) {
+TEST(ArgParserE2E, EchoStartsInsideACombinedWord) {
     test::RunResult combined = run_vlx({"-nEabc", "def"});
     test::RunResult spelled = run_vlx({"-n", "-E", "abc", "def"});
     EXPECT_EQ(combined.out, spelled.out);
@@ -45,7 +45,7 @@ TEST(ArgParserE2E, DISABLED_EchoStartsInsideACombinedWord) {
     EXPECT_EQ(combined.err, "");
 }
 
-TEST(ArgParserE2E, DISABLED_AFileNamedLikeAnOptionIsTakenAsAFile) {
+TEST(ArgParserE2E, AFileNamedLikeAnOptionIsTakenAsAFile) {
     test::TempDir dir;
     dir.write("-x", "content of the dash file\n");
     test::RunOptions options;
@@ -55,12 +55,13 @@ TEST(ArgParserE2E, DISABLED_AFileNamedLikeAnOptionIsTakenAsAFile) {
     EXPECT_EQ(r.err, "");
 }
 
-TEST(ArgParserE2E, DISABLED_InvalidMatchPatternEndsTheRun) {
+TEST(ArgParserE2E, InvalidMatchPatternEndsTheRun) {
     test::TempDir dir;
     std::string file = dir.write("notes.txt", "hello\n");
     test::RunResult r = run_vlx({file, "m=("});
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err, "");
+    // a reported failure ends with status 0 unless --debug is active
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("\nre.error: missing closing parenthesis at position 1\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
 }
 

@@ -109,6 +109,7 @@ void LiteralMatcher::find(std::string_view text, bool overlap, std::vector<Inter
         lower_full_into(text, scratch);
         hay = scratch;
     }
+    if (needle_.empty()) out.reserve(out.size() + hay.size() + 1);
     std::optional<utf8::PositionCursor> cursor;
     for_each_occurrence(needle_, hay, overlap, [&](std::size_t at) {
         if (!cursor) cursor.emplace(hay);

@@ -41,6 +41,7 @@ std::vector<Interval> find_regex(const Regex& pattern, std::string_view text);
 template <typename Hit>
 void for_each_occurrence(std::string_view needle, std::string_view hay, bool overlap, Hit&& hit) {
     if (needle.empty()) {
+        // Every character boundary is a hit.
         for (std::size_t i = 0; i < hay.size(); ++i) {
             if (!utf8::is_continuation(static_cast<unsigned char>(hay[i]))) hit(i);
         }

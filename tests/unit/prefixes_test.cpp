@@ -8,6 +8,7 @@
 #include "const/argconstants.hpp"
 #include "service/ansi_line.hpp"
 #include "service/helper/lru_cache.hpp"
+#include "temp_dir.hpp"
 
 namespace velmora {
 namespace {
@@ -23,6 +24,9 @@ struct ContextSetup {
 };
 
 std::unique_ptr<AppContext> make_context(const ContextSetup& s) {
+    // The context's settings objects look at the configuration folder; keep it out of $HOME.
+    static test::TempDir config_dir;
+    ::setenv("VELMORA_CONFIG_DIR", config_dir.path().c_str(), 1);
     auto ctx = std::make_unique<AppContext>();
     ctx->color_dic = s.colors ? ColorDic::defaults() : ColorDic::empty();
     ctx->u_files.set_files(s.files);

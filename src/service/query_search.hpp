@@ -50,9 +50,17 @@ void for_each_occurrence(std::string_view needle, std::string_view hay, bool ove
     }
     std::size_t pos = 0;
     while (pos + needle.size() <= hay.size()) {
-        const void* found = ::memmem(hay.data() + pos, hay.size() - pos, needle.data(), needle.size());
-        if (found == nullptr) return;
-        std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - hay.data());
+        // On lines of usual length the first byte by memchr and a compare is fastest; on long
+        // text memmem's shift table wins when the first byte is common.
+        std::size_t at;
+        if (hay.size() - pos < 4096) {
+            at = hay.find(needle, pos);
+            if (at == std::string_view::npos) return;
+        } else {
+            const void* found = ::memmem(hay.data() + pos, hay.size() - pos, needle.data(), needle.size());
+            if (found == nullptr) return;
+            at = static_cast<std::size_t>(static_cast<const char*>(found) - hay.data());
+        }
         hit(at);
         pos = overlap ? at + utf8::char_length_at(hay, at) : at + needle.size();
     }

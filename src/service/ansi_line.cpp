@@ -110,34 +110,41 @@ std::size_t AnsiLine::display_offset(std::size_t plain_byte) const {
 
 StyleMap::StyleMap(const AnsiLine& line, std::string_view reset_all) {
     plain_chars_ = utf8::char_count(line.plain());
-    std::string active;
+    std::size_t begin = 0;  // where the sequences since the last reset start in the buffer
     for (const AnsiSegment& s : line.segments()) {
         std::string_view sequence = line.display().substr(s.display, s.length);
         if (sequence == reset_all) {
-            active.clear();
+            begin = buffer_.size();
         } else {
-            active.append(sequence);
+            buffer_.append(sequence);
         }
         if (!entries_.empty() && entries_.back().plain_byte == s.plain) {
-            entries_.back().style = active;
+            entries_.back().begin = begin;
+            entries_.back().end = buffer_.size();
         } else {
-            entries_.push_back({s.plain, s.plain_char, active});
+            entries_.push_back({s.plain, s.plain_char, begin, buffer_.size()});
         }
     }
 }
 
-const std::string& StyleMap::at(std::size_t p) const {
-    static const std::string none;
-    auto it = std::upper_bound(entries_.begin(), entries_.end(), p,
-                               [](std::size_t v, const Entry& e) { return v < e.plain_char; });
-    return it == entries_.begin() ? none : (it - 1)->style;
+std::string_view StyleMap::style_of(std::ptrdiff_t entry) const {
+    if (entry < 0) return {};
+    const Entry& e = entries_[static_cast<std::size_t>(entry)];
+    return std::string_view(buffer_).substr(e.begin, e.end - e.begin);
 }
 
-const std::string& StyleMap::at_byte(std::size_t plain_byte) const {
-    static const std::string none;
+std::ptrdiff_t StyleMap::entry_at(std::size_t p) const {
+    auto it = std::upper_bound(entries_.begin(), entries_.end(), p,
+                               [](std::size_t v, const Entry& e) { return v < e.plain_char; });
+    return (it - entries_.begin()) - 1;
+}
+
+std::string_view StyleMap::at(std::size_t p) const { return style_of(entry_at(p)); }
+
+std::string_view StyleMap::at_byte(std::size_t plain_byte) const {
     auto it = std::upper_bound(entries_.begin(), entries_.end(), plain_byte,
                                [](std::size_t v, const Entry& e) { return v < e.plain_byte; });
-    return it == entries_.begin() ? none : (it - 1)->style;
+    return style_of((it - entries_.begin()) - 1);
 }
 
 std::vector<std::size_t> StyleMap::change_positions() const {
@@ -198,18 +205,21 @@ std::string cut_line(std::string_view line, const Slice& slice, std::string_view
         return out;
     }
     StyleMap styles(analyzed, reset_all);
-    const std::string* remembered = nullptr;
-    static const std::string none;
+    std::ptrdiff_t remembered_entry = -1;
+    std::string_view remembered;  // none at first
     for (std::size_t p : positions) {
-        const std::string& style = styles.at(p);
-        const std::string& previous = remembered ? *remembered : none;
-        if (style != previous) {
-            if (!style.empty()) {
-                out.append(style);
-            } else if (!previous.empty()) {
-                out.append(reset_all);
+        std::ptrdiff_t entry = styles.entry_at(p);
+        if (entry != remembered_entry) {
+            std::string_view style = styles.at(p);
+            if (style != remembered) {
+                if (!style.empty()) {
+                    out.append(style);
+                } else if (!remembered.empty()) {
+                    out.append(reset_all);
+                }
+                remembered = style;
             }
-            remembered = &style;
+            remembered_entry = entry;
         }
         if (ascii) {
             out.push_back(plain[p]);
@@ -217,7 +227,7 @@ std::string cut_line(std::string_view line, const Slice& slice, std::string_view
             out.append(plain.substr(starts[p], starts[p + 1] - starts[p]));
         }
     }
-    if (remembered != nullptr && !remembered->empty()) out.append(reset_all);
+    if (!remembered.empty()) out.append(reset_all);
     return out;
 }
 

@@ -61,30 +61,37 @@ private:
 
 /// The styles active before each plain character of a display line: a sequence equal to the
 /// reset color empties the active list, any other sequence is appended to it. Stored compactly,
-/// one entry per plain position where sequences stand.
+/// one entry per plain position where sequences stand; all entries are views into one buffer
+/// (each entry's styles are the sequences since the last reset), so that a long line whose
+/// colors never reset still needs memory in proportion to its length.
 class StyleMap {
 public:
     StyleMap() = default;
     StyleMap(const AnsiLine& line, std::string_view reset_all);
 
     /// The concatenated active sequences before character `p` (`p` may be the plain length).
-    const std::string& at(std::size_t p) const;
+    std::string_view at(std::size_t p) const;
     /// The same, by plain byte offset.
-    const std::string& at_byte(std::size_t plain_byte) const;
+    std::string_view at_byte(std::size_t plain_byte) const;
+    /// Index of the entry in force at character `p` (-1 before the first); equal indices mean
+    /// equal styles.
+    std::ptrdiff_t entry_at(std::size_t p) const;
     /// The style-change set: character positions (below the plain length) where one or more
     /// sequences stand directly before the character, ascending.
     std::vector<std::size_t> change_positions() const;
     /// Number of plain characters.
     std::size_t plain_length() const { return plain_chars_; }
 
+private:
     struct Entry {
         std::size_t plain_byte;
         std::size_t plain_char;
-        std::string style;
+        std::size_t begin;  // the styles: buffer_[begin, end)
+        std::size_t end;
     };
-    const std::vector<Entry>& entries() const { return entries_; }
+    std::string_view style_of(std::ptrdiff_t entry) const;
 
-private:
+    std::string buffer_;
     std::vector<Entry> entries_;
     std::size_t plain_chars_ = 0;
 };

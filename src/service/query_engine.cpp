@@ -24,16 +24,19 @@ void add_marks(const std::vector<QueryHit>& hits, CKW open, CKW close, std::vect
     std::vector<Interval> intervals;
     intervals.reserve(hits.size());
     for (const QueryHit& h : hits) intervals.push_back(h.interval);
-    for (const Interval& iv : optimize_intervals(std::move(intervals))) {
+    intervals = optimize_intervals(std::move(intervals));
+    marks.reserve(marks.size() + 2 * intervals.size());
+    for (const Interval& iv : intervals) {
         marks.push_back({iv.start, open});
         marks.push_back({iv.end, close});
     }
 }
 
 void sort_by_start(std::vector<QueryHit>& hits) {
-    std::stable_sort(hits.begin(), hits.end(), [](const QueryHit& a, const QueryHit& b) {
-        return a.interval.start < b.interval.start;
-    });
+    auto by_start = [](const QueryHit& a, const QueryHit& b) { return a.interval.start < b.interval.start; };
+    // One query gives its hits in order already.
+    if (std::is_sorted(hits.begin(), hits.end(), by_start)) return;
+    std::stable_sort(hits.begin(), hits.end(), by_start);
 }
 
 }  // namespace
@@ -47,9 +50,12 @@ void Keywords::clear() {
 
 std::vector<Interval> optimize_intervals(std::vector<Interval> intervals) {
     if (intervals.empty()) return intervals;
-    std::sort(intervals.begin(), intervals.end(), [](const Interval& a, const Interval& b) {
+    auto by_start_end = [](const Interval& a, const Interval& b) {
         return a.start != b.start ? a.start < b.start : a.end < b.end;
-    });
+    };
+    if (!std::is_sorted(intervals.begin(), intervals.end(), by_start_end)) {
+        std::sort(intervals.begin(), intervals.end(), by_start_end);
+    }
     std::vector<Interval> merged;
     merged.push_back(intervals.front());
     for (const Interval& iv : intervals) {
@@ -83,6 +89,7 @@ void QueryManager::find_keywords(std::string_view plain_line, Keywords& out) con
         if (literals_[i]) {
             intervals_.clear();
             literals_[i]->find(plain_line, true, intervals_, scratch_);
+            out.found.reserve(out.found.size() + intervals_.size());
             for (const Interval& iv : intervals_) out.found.push_back({q.text(), iv});
             continue;
         }
@@ -107,10 +114,16 @@ void QueryManager::find_keywords(std::string_view plain_line, Keywords& out) con
     sort_by_start(out.matched);
     add_marks(out.found, CKW::FOUND, CKW::RESET_FOUND, out.marks);
     add_marks(out.matched, CKW::MATCHED, CKW::RESET_MATCHED, out.marks);
-    std::sort(out.marks.begin(), out.marks.end(), [](const KeywordMark& a, const KeywordMark& b) {
+    auto descending = [](const KeywordMark& a, const KeywordMark& b) {
         if (a.position != b.position) return a.position > b.position;
         return code_rank(a.code) > code_rank(b.code);
-    });
+    };
+    // The marks of one kind come in ascending order: reversed they are already in place.
+    if (out.matched.empty() || out.found.empty()) {
+        std::reverse(out.marks.begin(), out.marks.end());
+        if (std::is_sorted(out.marks.begin(), out.marks.end(), descending)) return;
+    }
+    std::sort(out.marks.begin(), out.marks.end(), descending);
 }
 
 LineReplacer::LineReplacer(const std::vector<Query>& queries, const std::vector<std::string>& replacements) {
@@ -241,7 +254,7 @@ std::string highlight_line(const AnsiLine& line, const std::vector<KeywordMark>&
     struct Insertion {
         std::size_t anchor;
         const std::string* first;
-        const std::string* second;
+        std::string_view second;
     };
     std::vector<Insertion> insertions;
     insertions.reserve(marks.size() * 2);
@@ -252,7 +265,7 @@ std::string highlight_line(const AnsiLine& line, const std::vector<KeywordMark>&
     for (const KeywordMark& mark : marks) {
         const std::string& color = colors[mark.code];
         if (mark.code == CKW::RESET_FOUND || mark.code == CKW::RESET_MATCHED) {
-            insertions.push_back({mark.position, &color, &styles.at(mark.position)});
+            insertions.push_back({mark.position, &color, styles.at(mark.position)});
             (mark.code == CKW::RESET_FOUND ? closing_found : closing_matched).push_back(mark.position);
             continue;
         }
@@ -266,15 +279,15 @@ std::string highlight_line(const AnsiLine& line, const std::vector<KeywordMark>&
         // over the line's own colors there.
         auto lo = std::upper_bound(changes.begin(), changes.end(), s);
         auto hi = std::lower_bound(changes.begin(), changes.end(), e);
-        for (auto it = hi; it > lo; --it) insertions.push_back({*(it - 1), &color, nullptr});
-        insertions.push_back({s, &color, nullptr});
+        for (auto it = hi; it > lo; --it) insertions.push_back({*(it - 1), &color, {}});
+        insertions.push_back({s, &color, {}});
     }
     std::stable_sort(insertions.begin(), insertions.end(),
                      [](const Insertion& a, const Insertion& b) { return a.anchor < b.anchor; });
 
     std::size_t extra = 0;
     for (const Insertion& ins : insertions) {
-        extra += ins.first->size() + (ins.second ? ins.second->size() : 0);
+        extra += ins.first->size() + ins.second.size();
     }
     std::string out;
     out.reserve(display.size() + extra);
@@ -288,7 +301,7 @@ std::string highlight_line(const AnsiLine& line, const std::vector<KeywordMark>&
             copied = at;
         }
         out.append(*ins.first);
-        if (ins.second) out.append(*ins.second);
+        out.append(ins.second);
     }
     out.append(display.substr(copied));
     return out;

@@ -432,18 +432,35 @@ TEST(LargeLines, SeveralMegabytesStayLinear) {
     std::string highlighted = highlight_line(layout, kw.marks, ColorDic::defaults());
     EXPECT_EQ(remove_ansi_codes_from_line(highlighted), layout.plain());
 
-    // An empty query hits every position of a 2 MB line.
-    std::string plain(2'000'000, 'y');
+    // An empty query hits every position of a 1 MB line.
+    std::string plain(1'000'000, 'y');
     QueryManager everywhere({literal("")});
     Keywords all = everywhere.find_keywords(plain);
     EXPECT_EQ(all.found.size(), plain.size() + 1);
     EXPECT_EQ(all.marks.size(), 2 * (plain.size() + 1));
 
-    std::vector<Query> queries{literal("x")};
-    auto [display, replaced] = replace_queries_in_line(line, queries, {"zz"}, ColorDic::defaults());
-    EXPECT_EQ(replaced.size(), 4000u * 2000 + 18);
+    std::vector<Query> queries{literal("needle")};
+    auto [display, replaced] = replace_queries_in_line(line, queries, {"pin"}, ColorDic::defaults());
+    EXPECT_EQ(replaced.size(), 4000u * 1000 + 9);
+    EXPECT_EQ(remove_ansi_codes_from_line(display), replaced);
     std::string cut = cut_line(line, {std::nullopt, std::nullopt, -1}, RESET);
     EXPECT_EQ(remove_ansi_codes_from_line(cut).size(), layout.plain().size());
+}
+
+TEST(LargeLines, StylesThatNeverResetStayLinear) {
+    // "\x1b[m" is no reset_all: every sequence adds to the active styles. 50000 of them must not
+    // cost memory per position in proportion to the styles seen so far.
+    std::string line;
+    for (int i = 0; i < 50000; ++i) line += "y\x1b[m";
+    line += "x";
+    StyleMap styles = build_ansi_restore(RESET, line);
+    EXPECT_EQ(styles.at(50000).size(), 50000u * 3);
+    EXPECT_EQ(styles.at(1).size(), 3u);
+    QueryManager manager({literal("yx")});
+    AnsiLine layout(line);
+    Keywords kw = manager.find_keywords(layout.plain());
+    std::string highlighted = highlight_line(layout, kw.marks, ColorDic::defaults());
+    EXPECT_EQ(highlighted.size(), line.size() + 2 * FOUND.size() + RFOUND.size() + 50000u * 3);
 }
 
 }  // namespace

@@ -1,11 +1,181 @@
 #include "processor/prefixes.hpp"
+
+#include <charconv>
+
+#include "const/argconstants.hpp"
+#include "service/ansi_line.hpp"
+#include "service/helper/lru_cache.hpp"
+#include "service/helper/utf8.hpp"
+
 namespace velmora {
-std::string get_line_prefix(const AppContext&, long long line_number, long long) {
-    return std::to_string(line_number) + ") ";
+
+namespace {
+
+enum class LineMode : int { FILE_PREFIX, SEVERAL_FILES, ONE_FILE };
+
+// A template is built only from its key (widths, layout and colors), so that it can be memoized.
+struct TemplateKey {
+    int mode;
+    int line_width;
+    int file_width;
+    std::string color;
+    std::string reset;
+    bool operator==(const TemplateKey&) const = default;
+};
+
+struct TemplateKeyHash {
+    std::size_t operator()(const TemplateKey& k) const {
+        std::size_t h = std::hash<std::string>()(k.color);
+        h ^= std::hash<std::string>()(k.reset) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h ^= static_cast<std::size_t>(k.mode) * 0x100000001b3ULL + static_cast<std::size_t>(k.line_width) * 131 +
+             static_cast<std::size_t>(k.file_width);
+        return h;
+    }
+};
+
+// What stands around the numbers: head, [file number, middle], line number, tail.
+struct PrefixTemplate {
+    LineMode mode;
+    int line_width;
+    int file_width;
+    std::string head;
+    std::string tail;
+};
+
+using TemplateCache = LruCache<TemplateKey, PrefixTemplate, TemplateKeyHash>;
+
+TemplateCache line_prefix_cache("_calculate_line_prefix_spacing", 128);
+TemplateCache line_length_prefix_cache("_calculate_line_length_prefix_spacing", 128);
+[[maybe_unused]] const bool caches_registered = [] {
+    CacheRegistry::instance().add([] { return line_prefix_cache.info(); });
+    CacheRegistry::instance().add([] { return line_length_prefix_cache.info(); });
+    return true;
+}();
+
+const PrefixTemplate& calculate_line_prefix_spacing(LineMode mode, int line_width, int file_width,
+                                                    const std::string& color, const std::string& reset) {
+    TemplateKey key{static_cast<int>(mode), line_width, file_width, color, reset};
+    return line_prefix_cache.get_or_compute(key, [&] {
+        PrefixTemplate t{mode, line_width, file_width, color, reset};
+        t.tail = mode == LineMode::FILE_PREFIX ? reset + " " : ")" + reset + " ";
+        return t;
+    });
 }
-std::string get_line_length_prefix(const AppContext&, const std::string& prev, const std::string& line) {
-    return prev + "[" + std::to_string(line.size()) + "] ";
+
+const PrefixTemplate& calculate_line_length_prefix_spacing(int width, const std::string& color,
+                                                           const std::string& reset) {
+    TemplateKey key{0, width, 0, color, reset};
+    return line_length_prefix_cache.get_or_compute(key, [&] {
+        return PrefixTemplate{LineMode::ONE_FILE, width, 0, color + "[", "]" + reset + " "};
+    });
 }
-std::string get_file_prefix(const AppContext&, const std::string& prev, long long, bool) { return prev; }
-void clear_prefix_caches() {}
+
+void append_blanks(std::string& out, int width, std::size_t digits) {
+    if (width > 0 && static_cast<std::size_t>(width) > digits) {
+        out.append(static_cast<std::size_t>(width) - digits, ' ');
+    }
+}
+
+// The number right-aligned in `width` (no blanks when it is wider).
+void append_right(std::string& out, long long value, int width) {
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::size_t digits = static_cast<std::size_t>(end - buffer);
+    append_blanks(out, width, digits);
+    out.append(buffer, digits);
+}
+
+void append_left(std::string& out, long long value, int width) {
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::size_t digits = static_cast<std::size_t>(end - buffer);
+    out.append(buffer, digits);
+    append_blanks(out, width, digits);
+}
+
+}  // namespace
+
+std::string get_line_prefix(const AppContext& ctx, long long line_number, long long file_number) {
+    LineMode mode = ctx.u_args[ARGS_FILE_PREFIX]  ? LineMode::FILE_PREFIX
+                    : ctx.u_files.size() > 1      ? LineMode::SEVERAL_FILES
+                                                  : LineMode::ONE_FILE;
+    const PrefixTemplate& t =
+        calculate_line_prefix_spacing(mode, ctx.u_files.all_line_number_place_holder,
+                                      ctx.u_files.file_number_place_holder, ctx.color_dic[CKW::NUMBER],
+                                      ctx.color_dic[CKW::RESET_ALL]);
+    std::string out;
+    out.reserve(t.head.size() + t.tail.size() + 24);
+    out.append(t.head);
+    switch (t.mode) {
+        case LineMode::FILE_PREFIX:
+            append_left(out, line_number, t.line_width);
+            break;
+        case LineMode::SEVERAL_FILES:
+            append_right(out, file_number, t.file_width);
+            out.push_back('.');
+            append_right(out, line_number, t.line_width);
+            break;
+        case LineMode::ONE_FILE:
+            append_right(out, line_number, t.line_width);
+            break;
+    }
+    out.append(t.tail);
+    return out;
+}
+
+std::string get_line_length_prefix(const AppContext& ctx, const std::string& prev_prefix,
+                                   const std::string& line) {
+    std::size_t length;
+    if (ctx.u_args[ARGS_NOCOL] || line.find('\x1b') == std::string::npos) {
+        length = utf8::char_count(line);
+    } else {
+        length = utf8::char_count(remove_ansi_codes_from_line(line));
+    }
+    const PrefixTemplate& t = calculate_line_length_prefix_spacing(
+        ctx.u_files.file_line_length_place_holder, ctx.color_dic[CKW::LINE_LENGTH], ctx.color_dic[CKW::RESET_ALL]);
+    std::string out;
+    out.reserve(prev_prefix.size() + t.head.size() + t.tail.size() + 24);
+    out.append(prev_prefix);
+    out.append(t.head);
+    append_right(out, static_cast<long long>(length), t.line_width);
+    out.append(t.tail);
+    return out;
+}
+
+std::string get_file_prefix(const AppContext& ctx, const std::string& prev_prefix, long long file_index,
+                            bool hyperlink) {
+    if (file_index < 0 || static_cast<std::size_t>(file_index) >= ctx.u_files.size()) return prev_prefix;
+    const std::string& name = ctx.u_files[static_cast<std::size_t>(file_index)].displayname;
+    std::string text;
+    if (hyperlink) {
+        text.reserve(FILE_URI_PREFIX.size() + name.size());
+        text.append(FILE_URI_PREFIX);
+        for (char c : name) text.push_back(c == '\\' ? '/' : c);
+    }
+    const std::string& file_text = hyperlink ? text : name;
+    const std::string& color = ctx.color_dic[CKW::FILE_PREFIX];
+    const std::string& reset = ctx.color_dic[CKW::RESET_ALL];
+    std::string out;
+    out.reserve(prev_prefix.size() + color.size() + file_text.size() + reset.size() + 2);
+    if (!ctx.u_args[ARGS_NUMBER] || hyperlink) {
+        out.append(prev_prefix);
+        out.append(color);
+        out.append(file_text);
+        out.append(reset);
+        out.push_back(' ');
+    } else {
+        out.append(color);
+        out.append(file_text);
+        out.append(reset);
+        out.push_back(':');
+        out.append(prev_prefix);
+    }
+    return out;
+}
+
+void clear_prefix_caches() {
+    line_prefix_cache.clear();
+    line_length_prefix_cache.clear();
+}
+
 }  // namespace velmora

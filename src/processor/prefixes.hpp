@@ -1,13 +1,36 @@
 #pragma once
-// Placeholder interface until the prefixes land.
+// Line prefixes for -n (line numbers), -l (line lengths) and --fp/--FP (file names). Numbers are
+// right-aligned to widths computed once over all input files, so that columns line up across
+// files; in the REPL the widths are 0 and no blanks are added.
+
 #include <string>
+#include <string_view>
 
 #include "domain/app_context.hpp"
 
 namespace velmora {
+
+#ifdef _WIN32
+inline constexpr std::string_view FILE_URI_PREFIX = "file:///";
+#else
+inline constexpr std::string_view FILE_URI_PREFIX = "file://";
+#endif
+
+/// The line-number prefix: "N.   L) " with several files, "   L) " with one, and the number
+/// left-aligned without ")" when --fp will put the file name in front of it.
 std::string get_line_prefix(const AppContext& ctx, long long line_number, long long file_number);
-std::string get_line_length_prefix(const AppContext& ctx, const std::string& prev_prefix, const std::string& line);
+
+/// `prev_prefix` followed by "[L] ", L being the line's length in characters without its
+/// escape sequences (with --nocolor the sequences count).
+std::string get_line_length_prefix(const AppContext& ctx, const std::string& prev_prefix,
+                                   const std::string& line);
+
+/// The file-name prefix of the file at `file_index` (negative: the REPL, no change). With -n
+/// (and not as hyperlink) the name goes in front of the number as "name:".
 std::string get_file_prefix(const AppContext& ctx, const std::string& prev_prefix, long long file_index,
                             bool hyperlink = false);
+
+/// Empties the memoized prefix templates (the REPL does so when its colors change).
 void clear_prefix_caches();
+
 }  // namespace velmora

@@ -15,6 +15,7 @@
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
 #include "service/more.hpp"
+#include "service/ansi_line.hpp"
 #include "service/query_engine.hpp"
 
 namespace velmora {

@@ -47,7 +47,7 @@ void run_cases(const std::vector<Case>& cases) {
     }
 }
 
-TEST(OutputE2E, DISABLED_QueriesAndReplacements) {
+TEST(OutputE2E, QueriesAndReplacements) {
     run_cases({
         {"find with message", "xab\nno", {"find=ab"}, "xab\n---------- Found:   ('ab' 1-3) ----------\nno\n"},
         {"find no break", "xab\nno", {"find=ab", "--nb"}, "xab\nno\n"},
@@ -56,11 +56,13 @@ TEST(OutputE2E, DISABLED_QueriesAndReplacements) {
          "aaaa\n---------- Found:   ('aa' 0-2) ('aa' 1-3) ('aa' 2-4) ----------\n"},
         {"ignore case", "xAB", {"FIND=ab", "--nb", "-g"}, "xAB\n"},
         {"replace", "aaaa", {"find=aa", "replace=X"}, "XX\n"},
-        {"replace groups", "me@host", {"match=(\\w+)@(\\w+)", "r=\\2 at \\1"}, "host at me\n"},
+        // the replacement is escape-decoded first, so groups are referenced with \g<n>
+        {"replace groups", "me@host", {"match=(\\w+)@(\\w+)", "r=\\g<2> at \\g<1>"}, "host at me\n"},
+        {"octal escapes become characters", "me@host", {"match=(\\w+)@(\\w+)", "r=\\2"}, "\x02\n"},
     });
 }
 
-TEST(OutputE2E, DISABLED_GrepVariants) {
+TEST(OutputE2E, GrepVariants) {
     run_cases({
         {"grep", numbered(12, {5, 9}), {"find=HIT", "-g"}, "row5 HIT\nrow9 HIT\n"},
         {"grep only", "ab12ab\nnone", {"find=ab", "match=[0-9]+", "-G"}, "ab,12,ab\n"},
@@ -69,7 +71,7 @@ TEST(OutputE2E, DISABLED_GrepVariants) {
     });
 }
 
-TEST(OutputE2E, DISABLED_PeekSeparator) {
+TEST(OutputE2E, PeekSeparator) {
     std::string twenty;
     for (int i = 1; i <= 20; ++i) {
         twenty += 'l';
@@ -83,7 +85,7 @@ TEST(OutputE2E, DISABLED_PeekSeparator) {
     });
 }
 
-TEST(OutputE2E, DISABLED_Prefixes) {
+TEST(OutputE2E, Prefixes) {
     run_cases({
         {"numbers", "a\nb\nc", {"-n"}, "1) a\n2) b\n3) c\n"},
         {"lengths", "h\xc3\xa9llo\nab", {"-l"}, "[5] h\xc3\xa9llo\n[2] ab\n"},
@@ -93,7 +95,7 @@ TEST(OutputE2E, DISABLED_Prefixes) {
     });
 }
 
-TEST(OutputE2E, DISABLED_LineNumbersAlignAcrossFiles) {
+TEST(OutputE2E, LineNumbersAlignAcrossFiles) {
     TempDir dir;
     std::string nine, big;
     for (int i = 1; i <= 8; ++i) nine += "n\n";  // 8 LF: 9 counted lines

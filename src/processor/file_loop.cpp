@@ -127,7 +127,12 @@ void edit_file(AppContext& ctx, std::size_t index) {
     }
     if (!out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE)) text = strip_ansi_text(text);
     std::vector<std::string> lines;
-    for (std::string_view line : split_lines(text, ctx.u_args[ARGS_EOL])) lines.emplace_back(line);
+    {
+        std::vector<std::string_view> views = split_lines(text, ctx.u_args[ARGS_EOL]);
+        lines.reserve(views.size());
+        for (std::string_view line : views) lines.emplace_back(line);
+    }
+    std::string().swap(text);  // the lines hold the content now
     ctx.content = ContentBuffer::from_lines(std::move(lines));
     edit_content(ctx, static_cast<long long>(index), 0);
 }

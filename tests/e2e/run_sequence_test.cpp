@@ -1,5 +1,7 @@
 // Start-up, start-up actions, exit statuses and the failure handler, seen through the binaries.
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "run_binary.hpp"
@@ -174,6 +176,24 @@ TEST(ExitStatus, LoadFailureWhenTheConfigurationDirectoryCannotBeMade) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("an error occurred while loading the module:\n", 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+TEST(CleanUp, DebugListsTheCachesAndEveryTemporaryFile) {
+    RunResult r = run_vlx({"--debug", "-E", "hi"});
+    EXPECT_EQ(r.out, "hi\n");
+    std::string banner = std::string(48, '=') + " DEBUG " + std::string(48, '=');
+    std::size_t report = r.err.rfind(banner);
+    ASSERT_NE(report, std::string::npos);
+    EXPECT_NE(r.err.find("\ndef:remove_ansi_codes_from_line           hits:0 misses:0 maxsize:256 currsize:0 "
+                         "full:  0.00%\n",
+                         report),
+              std::string::npos)
+        << r.err;
+    std::size_t cleaning = r.err.find("\nCleaning /", report);
+    ASSERT_NE(cleaning, std::string::npos);
+    std::string path = r.err.substr(cleaning + 10, r.err.find('\n', cleaning + 1) - cleaning - 10);
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(r.err.size() >= 104 && r.err.substr(r.err.size() - 104) == std::string(103, '=') + "\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "processor/startup.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/program_paths.hpp"
+#include "service/helper/text_escapes.hpp"
 #include "service/helper/suggestions.hpp"
 #include "service/more.hpp"
 
@@ -100,8 +101,13 @@ void init(AppContext& ctx, bool repl) {
 void handle_args(AppContext& ctx, TmpFileHelper& tmp_files) {
     init(ctx, false);
     if (ctx.sys_args.size() == 2 && ctx.sys_args[1] == "fg") {
-        // Resuming a backgrounded tool needs the full-screen tools.
-        logger.error("No background session found.");
+        // Only the state file's absence can be met until the full-screen tools exist.
+        std::string state_file = (xdg_config() / "viewstate_obj.bin").string();
+        if (!std::filesystem::exists(state_file)) {
+            logger.error("Error loading view state: [Errno 2] No such file or directory: " + quoted_form(state_file));
+        } else {
+            logger.error("Error loading view state: Unsupported view type in state file");
+        }
         return;
     }
     materialize_context_sources(ctx, tmp_files);

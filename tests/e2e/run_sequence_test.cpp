@@ -178,6 +178,17 @@ TEST(ExitStatus, LoadFailureWhenTheConfigurationDirectoryCannotBeMade) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST(Resume, FgWithoutStateLogsTheLoadingErrorAndEndsWithZero) {
+    TempDir config;
+    RunOptions o;
+    o.env["VELMORA_CONFIG_DIR"] = config.path().string();
+    RunResult r = run_vlx({"fg"}, o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error loading view state: [Errno 2] No such file or directory: '" +
+                         (config.path() / "viewstate_obj.bin").string() + "'\n");
+}
+
 TEST(CleanUp, DebugListsTheCachesAndEveryTemporaryFile) {
     RunResult r = run_vlx({"--debug", "-E", "hi"});
     EXPECT_EQ(r.out, "hi\n");

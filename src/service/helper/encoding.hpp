@@ -14,8 +14,9 @@ namespace velmora {
 
 enum class ErrorMode { STRICT, REPLACE, IGNORE };
 
-/// "strict", "replace" or "ignore".
+/// "strict", "replace" or "ignore"; any other name counts as strict.
 ErrorMode error_mode_from_name(std::string_view name);
+std::string_view error_mode_name(ErrorMode mode);
 
 /// An encoding name that no converter knows (kind "LookupError", message "unknown encoding: X").
 class LookupError : public VelmoraError {
@@ -46,6 +47,10 @@ bool is_utf8_name(std::string_view name);
 /// Decodes bytes into UTF-8 text. Throws LookupError or (strict) UnicodeDecodeError.
 std::string decode(std::string_view bytes, std::string_view encoding,
                    ErrorMode mode = ErrorMode::STRICT);
+/// Decodes `data` in place: afterwards it holds the UTF-8 text. Valid UTF-8 in a UTF-8 encoding is
+/// left untouched (no copy), which makes reading large files cheap. On a strict failure `data`
+/// is unchanged.
+void decode_inplace(std::string& data, std::string_view encoding, ErrorMode mode = ErrorMode::STRICT);
 /// Encodes UTF-8 text. Throws LookupError or (strict) UnicodeEncodeError.
 std::string encode(std::string_view text, std::string_view encoding,
                    ErrorMode mode = ErrorMode::STRICT);
@@ -57,7 +62,9 @@ public:
     ~StreamDecoder();
     StreamDecoder(const StreamDecoder&) = delete;
     StreamDecoder& operator=(const StreamDecoder&) = delete;
-    /// Appends the decoded text of `bytes` to `out`; `last` marks the final piece.
+    /// Appends the decoded text of `bytes` to `out`; `last` marks the final piece (an incomplete
+    /// character left at its end is then an error). Positions in failure messages count from the
+    /// first byte of the first piece.
     void feed(std::string_view bytes, bool last, std::string& out);
 
 private:

@@ -3,6 +3,7 @@
 // the command line, and connecting the standard streams to the terminal for prompts and
 // full-screen tools while they are redirected.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,6 +32,9 @@ namespace IoHelper {
 std::string read_file(const std::string& path, bool binary = false, std::string_view encoding = "utf-8",
                       ErrorMode errors = ErrorMode::STRICT, long long file_length = -1);
 
+/// Chunk size of the progress-bar read of very large files (250 MiB).
+inline constexpr std::size_t READ_CHUNK_SIZE = 262144000;
+
 /// Lazily yields the lines of a text file (line ends removed; one extra empty piece after a final
 /// LF). `sink` returns false to stop early.
 void yield_file(const std::string& path, std::string_view encoding, ErrorMode errors,
@@ -41,14 +45,23 @@ void yield_file_bytes(const std::string& path, const std::function<bool(std::uin
 /// "\r\n", "\n" or "\r" as used by the file's first line, else `default_newline`.
 std::string get_newline(const std::string& path, std::string_view default_newline = "\n");
 
-/// Writes text (encoded) or bytes; creates or truncates. Throws IoError or UnicodeEncodeError.
+/// Writes text (encoded) or bytes; creates or truncates. A regular file is written to a
+/// temporary file in the same directory and renamed over the target (permissions kept), so a
+/// failure leaves the old content intact. Throws IoError or UnicodeEncodeError.
 std::string write_file(const std::string& path, std::string_view content, std::string_view encoding = "utf-8",
                        ErrorMode errors = ErrorMode::STRICT);
 std::string write_file_bytes(const std::string& path, std::string_view bytes);
 
 /// Standard input. Text mode: CR LF and CR arrive as LF. One-line mode: the first line without
-/// its line end (and one final Ctrl+Z). Text mode stops at a line ending in Ctrl+Z.
-std::string get_stdin_content(bool one_line = false, bool binary = false);
+/// its line end (and one final Ctrl+Z). Text mode stops at a line ending in Ctrl+Z. Text mode
+/// decodes with `encoding` and `errors` (undecodable bytes become U+FFFD by default).
+std::string get_stdin_content(bool one_line = false, bool binary = false,
+                              std::string_view encoding = "utf-8",
+                              ErrorMode errors = ErrorMode::REPLACE);
+
+/// One raw line of standard input without its line end (LF, CR LF); nullopt at end of input.
+/// Reads no further than the line, so later readers of standard input see the rest.
+std::optional<std::string> read_stdin_line();
 
 /// Writes `content` into each file; asks before creating empty files. Returns the files written.
 std::vector<std::string> write_files(const std::vector<std::string>& files, std::string_view content,
@@ -67,6 +80,10 @@ public:
     ~DupStdStreams();
     DupStdStreams(const DupStdStreams&) = delete;
     DupStdStreams& operator=(const DupStdStreams&) = delete;
+
+    /// Whether standard input / output now lead to the terminal device instead of the original.
+    bool replaced_input() const { return backup_in_ >= 0; }
+    bool replaced_output() const { return backup_out_ >= 0; }
 
 private:
     int backup_in_ = -1, backup_out_ = -1, tty_in_ = -1, tty_out_ = -1;

@@ -1,41 +1,412 @@
-// Placeholder until the text helpers land.
 #include "service/helper/text_escapes.hpp"
+
+#include <unicode/uchar.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "service/helper/encoding.hpp"
+#include "service/helper/utf8_codec.hpp"
 
 namespace velmora {
 
-std::string decode_unicode_escapes(std::string_view text, std::string_view) { return std::string(text); }
-std::optional<std::string> try_decode_unicode_escapes(std::string_view text, std::string_view) {
-    return std::string(text);
+namespace {
+
+// ---- backslash escapes -------------------------------------------------------------------------
+
+[[noreturn]] void escape_failure(std::size_t start, std::size_t end, std::string_view reason) {
+    // Positions are byte offsets into the encoded text, as the user's typed text is read.
+    std::string msg = "'unicodeescape' codec can't decode ";
+    if (end <= start + 1) {
+        msg += "byte 0x5c in position " + std::to_string(start);
+    } else {
+        msg += "bytes in position " + std::to_string(start) + "-" + std::to_string(end - 1);
+    }
+    msg += ": ";
+    msg += reason;
+    throw UnicodeDecodeError(msg);
 }
-std::string quoted_form(std::string_view text) { return "'" + std::string(text) + "'"; }
-std::vector<std::string> split_shell_words(std::string_view text) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : text) {
-        if (c == ' ') {
-            if (!cur.empty()) out.push_back(cur);
-            cur.clear();
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<char32_t> char_from_name(const std::string& name) {
+    for (UCharNameChoice choice : {U_UNICODE_CHAR_NAME, U_CHAR_NAME_ALIAS}) {
+        UErrorCode err = U_ZERO_ERROR;
+        UChar32 cp = u_charFromName(choice, name.c_str(), &err);
+        if (U_SUCCESS(err) && cp >= 0) return static_cast<char32_t>(cp);
+    }
+    return std::nullopt;
+}
+
+void put_code(std::string& out, char32_t code, std::size_t start, std::size_t end) {
+    if (code > 0xFF) {
+        char buf[16];
+        if (code <= 0xFFFF) {
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(code));
         } else {
-            cur += c;
+            std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(code));
+        }
+        (void)end;
+        throw UnicodeEncodeError("'latin-1' codec can't encode character '" + std::string(buf) +
+                                 "' in position " + std::to_string(start) +
+                                 ": ordinal not in range(256)");
+    }
+    out.push_back(static_cast<char>(static_cast<unsigned char>(code)));
+}
+
+// Resolves the escapes of the encoded bytes; every escape must stand for one byte.
+std::string resolve_escapes(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    const std::size_t n = in.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const char* slash = static_cast<const char*>(std::memchr(in.data() + i, '\\', n - i));
+        if (slash == nullptr) {
+            out.append(in.substr(i));
+            break;
+        }
+        std::size_t b = static_cast<std::size_t>(slash - in.data());
+        out.append(in.substr(i, b - i));
+        if (b + 1 >= n) escape_failure(b, b + 1, "\\ at end of string");
+        char c = in[b + 1];
+        i = b + 2;
+        switch (c) {
+            case '\n':
+                break;
+            case '\\':
+            case '\'':
+            case '"':
+                out.push_back(c);
+                break;
+            case 'a':
+                out.push_back('\a');
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'v':
+                out.push_back('\v');
+                break;
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7': {
+                char32_t code = static_cast<char32_t>(c - '0');
+                for (int k = 0; k < 2 && i < n && in[i] >= '0' && in[i] <= '7'; ++k, ++i) {
+                    code = code * 8 + static_cast<char32_t>(in[i] - '0');
+                }
+                put_code(out, code, b, i);
+                break;
+            }
+            case 'x':
+            case 'u':
+            case 'U': {
+                int digits = c == 'x' ? 2 : (c == 'u' ? 4 : 8);
+                char32_t code = 0;
+                for (int k = 0; k < digits; ++k, ++i) {
+                    int v = i < n ? hex_value(in[i]) : -1;
+                    if (v < 0) {
+                        const char* what = c == 'x'   ? "truncated \\xXX escape"
+                                           : c == 'u' ? "truncated \\uXXXX escape"
+                                                      : "truncated \\UXXXXXXXX escape";
+                        escape_failure(b, i, what);
+                    }
+                    code = code * 16 + static_cast<char32_t>(v);
+                }
+                if (code > 0x10FFFF) escape_failure(b, i, "illegal Unicode character");
+                put_code(out, code, b, i);
+                break;
+            }
+            case 'N': {
+                std::size_t close = i < n && in[i] == '{' ? in.find('}', i + 1) : std::string_view::npos;
+                if (close == std::string_view::npos || close == i + 1) {
+                    escape_failure(b, close == std::string_view::npos ? n : close + 1,
+                                   "malformed \\N character escape");
+                }
+                std::string name(in.substr(i + 1, close - i - 1));
+                std::optional<char32_t> code;
+                if (name.find('\0') == std::string::npos) code = char_from_name(name);
+                if (!code) escape_failure(b, close + 1, "unknown Unicode character name");
+                i = close + 1;
+                put_code(out, *code, b, i);
+                break;
+            }
+            default:
+                out.push_back('\\');
+                out.push_back(c);
+                break;
         }
     }
-    if (!cur.empty()) out.push_back(cur);
     return out;
 }
-std::vector<std::string_view> split_lines(std::string_view text, bool) {
-    std::vector<std::string_view> out;
+
+// ---- quoting -----------------------------------------------------------------------------------
+
+bool printable(char32_t cp) {
+    switch (u_charType(static_cast<UChar32>(cp))) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_SURROGATE:
+        case U_PRIVATE_USE_CHAR:
+        case U_UNASSIGNED:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+        case U_SPACE_SEPARATOR:
+            return false;
+        default:
+            return true;
+    }
+}
+
+void append_hex_escape(std::string& out, char32_t cp) {
+    char buf[16];
+    if (cp <= 0xFF) {
+        std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(cp));
+    } else if (cp <= 0xFFFF) {
+        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
+    } else {
+        std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(cp));
+    }
+    out += buf;
+}
+
+// ---- line boundaries ---------------------------------------------------------------------------
+
+constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
+
+inline std::uint64_t load64(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+// Some byte of `x` is below `n` (n <= 128).
+inline bool has_less(std::uint64_t x, std::uint64_t n) { return ((x - ONES * n) & ~x & HIGHS) != 0; }
+inline bool has_byte(std::uint64_t x, unsigned char b) { return has_less(x ^ (ONES * b), 1); }
+
+// Length of the boundary at `i` (0 when there is none): LF, CR, CR LF, VT, FF, FS, GS, RS and
+// the UTF-8 forms of NEL, LS and PS.
+inline std::size_t text_boundary_at(std::string_view s, std::size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    switch (c) {
+        case '\n':
+        case '\v':
+        case '\f':
+        case 0x1C:
+        case 0x1D:
+        case 0x1E:
+            return 1;
+        case '\r':
+            return i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
+        case 0xC2:
+            return i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85 ? 2 : 0;
+        case 0xE2:
+            if (i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80) {
+                unsigned char c2 = static_cast<unsigned char>(s[i + 2]);
+                if (c2 == 0xA8 || c2 == 0xA9) return 3;
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+std::string decode_unicode_escapes(std::string_view text, std::string_view encoding) {
+    std::string bytes = encode(text, encoding, ErrorMode::STRICT);
+    std::string resolved = resolve_escapes(bytes);
+    return decode(resolved, encoding, ErrorMode::STRICT);
+}
+
+std::optional<std::string> try_decode_unicode_escapes(std::string_view text,
+                                                      std::string_view encoding) {
+    try {
+        return decode_unicode_escapes(text, encoding);
+    } catch (const VelmoraError&) {
+        return std::nullopt;
+    }
+}
+
+std::string quoted_form(std::string_view text) {
+    bool has_single = text.find('\'') != std::string_view::npos;
+    bool has_double = text.find('"') != std::string_view::npos;
+    char quote = has_single && !has_double ? '"' : '\'';
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back(quote);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            if (c == static_cast<unsigned char>(quote) || c == '\\') {
+                out.push_back('\\');
+                out.push_back(static_cast<char>(c));
+            } else if (c == '\t') {
+                out += "\\t";
+            } else if (c == '\n') {
+                out += "\\n";
+            } else if (c == '\r') {
+                out += "\\r";
+            } else if (c < 0x20 || c == 0x7F) {
+                append_hex_escape(out, c);
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+            continue;
+        }
+        utf8::Step step = utf8::step_at(text, i);
+        if (step.kind != utf8::Step::VALID) {
+            // Not text at all: show the raw bytes rather than hiding them.
+            for (std::size_t k = 0; k < step.length; ++k) {
+                append_hex_escape(out, static_cast<unsigned char>(text[i + k]));
+            }
+        } else if (printable(step.code_point)) {
+            out.append(text.substr(i, step.length));
+        } else {
+            append_hex_escape(out, step.code_point);
+        }
+        i += step.length;
+    }
+    out.push_back(quote);
+    return out;
+}
+
+std::vector<std::string> split_shell_words(std::string_view text) {
+    // The rules of a POSIX shell's word splitting without any expansion and without comments.
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (i < n) {
+        char c = text[i];
+        if (is_space(c)) {
+            if (in_word) {
+                words.push_back(std::move(word));
+                word.clear();
+                in_word = false;
+            }
+            ++i;
+            continue;
+        }
+        in_word = true;
+        if (c == '\\') {
+            if (i + 1 >= n) throw VelmoraError("ValueError", "No escaped character");
+            word.push_back(text[i + 1]);
+            i += 2;
+        } else if (c == '\'') {
+            std::size_t close = text.find('\'', i + 1);
+            if (close == std::string_view::npos) throw VelmoraError("ValueError", "No closing quotation");
+            word.append(text.substr(i + 1, close - i - 1));
+            i = close + 1;
+        } else if (c == '"') {
+            ++i;
+            for (;;) {
+                if (i >= n) throw VelmoraError("ValueError", "No closing quotation");
+                char d = text[i];
+                if (d == '"') {
+                    ++i;
+                    break;
+                }
+                if (d == '\\') {
+                    if (i + 1 >= n) throw VelmoraError("ValueError", "No escaped character");
+                    char e = text[i + 1];
+                    if (e != '"' && e != '\\') word.push_back('\\');
+                    word.push_back(e);
+                    i += 2;
+                    continue;
+                }
+                word.push_back(d);
+                ++i;
+            }
+        } else {
+            word.push_back(c);
+            ++i;
+        }
+    }
+    if (in_word) words.push_back(std::move(word));
+    return words;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text, bool keep_ends) {
+    std::vector<std::string_view> lines;
+    const std::size_t n = text.size();
+    const char* p = text.data();
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            out.push_back(text.substr(start, i - start));
-            start = i + 1;
+    std::size_t i = 0;
+    while (i < n) {
+        // Skip 8 bytes at a time while none of them can start a boundary (all boundary bytes are
+        // below 0x1F or have the high bit set).
+        while (i + 8 <= n) {
+            std::uint64_t w = load64(p + i);
+            if ((w & HIGHS) || has_less(w, 0x1F)) break;
+            i += 8;
         }
+        if (i >= n) break;
+        std::size_t len = text_boundary_at(text, i);
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        lines.push_back(text.substr(start, (keep_ends ? i + len : i) - start));
+        i += len;
+        start = i;
     }
-    if (start < text.size()) out.push_back(text.substr(start));
-    return out;
+    if (start < n) lines.push_back(text.substr(start));
+    return lines;
 }
-std::vector<std::string_view> split_byte_lines(std::string_view bytes, bool keep) {
-    return split_lines(bytes, keep);
+
+std::vector<std::string_view> split_byte_lines(std::string_view bytes, bool keep_ends) {
+    std::vector<std::string_view> lines;
+    const std::size_t n = bytes.size();
+    const char* p = bytes.data();
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        while (i + 8 <= n) {
+            std::uint64_t w = load64(p + i);
+            if (has_byte(w, '\n') || has_byte(w, '\r')) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        char c = p[i];
+        if (c != '\n' && c != '\r') {
+            ++i;
+            continue;
+        }
+        std::size_t len = c == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
+        lines.push_back(bytes.substr(start, (keep_ends ? i + len : i) - start));
+        i += len;
+        start = i;
+    }
+    if (start < n) lines.push_back(bytes.substr(start));
+    return lines;
 }
 
 }  // namespace velmora

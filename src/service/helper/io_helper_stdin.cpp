@@ -1,0 +1,329 @@
+// Standard input, the missing files of the command line, and the terminal while the standard
+// streams are redirected.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "service/helper/interrupt.hpp"
+#include "service/helper/io_helper.hpp"
+#include "service/helper/io_posix.hpp"
+#include "service/helper/logger.hpp"
+#include "service/helper/output.hpp"
+
+namespace velmora::IoHelper {
+
+namespace {
+
+// A byte read from standard input after a lone CR to see whether LF follows; it belongs to the
+// next read. Standard input cannot be "unread" on a pipe.
+int g_stdin_pushback = -1;
+
+// Reads one byte from standard input; false at end of input (or on a read failure).
+bool read_stdin_byte(char& c) {
+    if (g_stdin_pushback >= 0) {
+        c = static_cast<char>(g_stdin_pushback);
+        g_stdin_pushback = -1;
+        return true;
+    }
+    return io_posix::read_retry(STDIN_FILENO, &c, 1) == 1;
+}
+
+// Reads raw bytes of one line: up to and including LF (and, when `cr_ends_line`, a lone CR or
+// CR LF). Byte by byte, so that nothing after the line is taken from a pipe.
+std::optional<std::string> read_stdin_raw_line(bool cr_ends_line) {
+    std::string line;
+    char c;
+    bool any = false;
+    while (read_stdin_byte(c)) {
+        any = true;
+        line.push_back(c);
+        if (c == '\n') break;
+        if (c == '\r' && cr_ends_line) {
+            char next;
+            if (read_stdin_byte(next)) {
+                if (next == '\n') {
+                    line.push_back(next);
+                } else {
+                    g_stdin_pushback = static_cast<unsigned char>(next);
+                }
+            }
+            break;
+        }
+    }
+    if (!any) return std::nullopt;
+    return line;
+}
+
+void strip_line_end(std::string& line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+}
+
+std::string read_all_stdin_bytes() {
+    std::string data;
+    if (g_stdin_pushback >= 0) {
+        data.push_back(static_cast<char>(g_stdin_pushback));
+        g_stdin_pushback = -1;
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = io_posix::read_retry(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) break;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    return data;
+}
+
+// Text mode of standard input: decoded, CR LF and CR turned into LF, and a line whose
+// second-to-last character is Ctrl+Z (typed before Enter) ends the input.
+std::string read_stdin_text(std::string_view encoding, ErrorMode errors) {
+    StreamDecoder decoder(encoding, errors);
+    std::string text;          // decoded, line ends translated
+    std::string decoded;       // decoder output of one read
+    std::size_t line_start = 0;  // first line not yet checked for the Ctrl+Z marker
+    bool pending_cr = false;
+    char buffer[1 << 16];
+    bool eof = false;
+    if (g_stdin_pushback >= 0) {
+        char c = static_cast<char>(g_stdin_pushback);
+        g_stdin_pushback = -1;
+        decoder.feed(std::string_view(&c, 1), false, decoded);
+    }
+    while (!eof) {
+        ssize_t n = io_posix::read_retry(STDIN_FILENO, buffer, sizeof buffer);
+        eof = n <= 0;
+        decoder.feed(std::string_view(buffer, eof ? 0 : static_cast<std::size_t>(n)), eof, decoded);
+        for (char c : decoded) {
+            if (pending_cr) {
+                pending_cr = false;
+                if (c == '\n') continue;
+            }
+            if (c == '\r') {
+                text.push_back('\n');
+                pending_cr = true;
+            } else {
+                text.push_back(c);
+            }
+        }
+        decoded.clear();
+        // Check every complete line (and at the end the last, unterminated one).
+        for (;;) {
+            std::size_t lf = text.find('\n', line_start);
+            std::size_t end = lf == std::string::npos ? (eof ? text.size() : std::string::npos) : lf + 1;
+            if (end == std::string::npos || end == line_start) break;
+            if (end - line_start >= 2 && text[end - 2] == '\x1a') {
+                text.resize(end - 2);
+                return text;
+            }
+            line_start = end;
+        }
+    }
+    return text;
+}
+
+bool should_replace(int fd) {
+    if (::isatty(fd) == 1) return false;
+    // A stream whose terminal test fails (a closed descriptor) counts as a terminal.
+    return errno == ENOTTY || errno == EINVAL;
+}
+
+}  // namespace
+
+std::optional<std::string> read_stdin_line() {
+    std::optional<std::string> line = read_stdin_raw_line(false);
+    if (line) strip_line_end(*line);
+    return line;
+}
+
+std::string get_stdin_content(bool one_line, bool binary, std::string_view encoding,
+                              ErrorMode errors) {
+    if (one_line) {
+        std::string line = read_stdin_raw_line(!binary).value_or(std::string());
+        strip_line_end(line);
+        if (!binary) line = decode(line, encoding, errors);
+        if (!line.empty() && line.back() == '\x1a') line.pop_back();
+        return line;
+    }
+    if (binary) return read_all_stdin_bytes();
+    return read_stdin_text(encoding, errors);
+}
+
+std::vector<std::string> write_files(const std::vector<std::string>& files, std::string_view content,
+                                     std::string_view encoding, bool binary) {
+    std::vector<std::string> written;
+    if (files.empty()) return written;
+    if (!binary && content.empty()) {
+        logger.info("You are about to create an empty file. ", "");
+        logger.info("Do you want to continue?");
+        std::string enter = "ENTER";
+        try {
+            if (encode("\u23CE", encoding).size() == 3) enter = "\u23CE";
+        } catch (const VelmoraError&) {
+        }
+        logger.info("[Y/" + enter + "] Yes, Continue       [N] No, Abort :", "");
+        out().flush();
+        std::string answer;
+        if (std::optional<std::string> raw = read_stdin_line()) {
+            try {
+                answer = decode(*raw, encoding, ErrorMode::STRICT);
+            } catch (const VelmoraError&) {
+                logger.error("Input is not recognized in the given encoding: " + std::string(encoding));
+                answer.assign(1, 'N');
+            }
+        }
+        if (!answer.empty() && !(answer.size() == 1 && (answer[0] == 'y' || answer[0] == 'Y'))) {
+            logger.info("Aborting...");
+            return written;
+        }
+    }
+    for (const std::string& file : files) {
+        std::filesystem::path parent = std::filesystem::path(file).parent_path();
+        std::error_code ec;
+        bool parent_missing = !parent.empty() && !std::filesystem::exists(parent, ec) && !ec;
+        bool ok = false;
+        if (parent_missing) {
+            ok = create_file(file, content, encoding, binary);
+        } else {
+            try {
+                if (binary) {
+                    write_file_bytes(file, content);
+                } else {
+                    write_file(file, content, encoding);
+                }
+                ok = true;
+            } catch (const IoError& e) {
+                if (e.error_number() == ENOENT) {
+                    ok = create_file(file, content, encoding, binary);
+                } else {
+                    logger.error("Error: The file '" + file + "' could not be written.");
+                }
+            } catch (const VelmoraError&) {
+                logger.error("Error: The file '" + file + "' could not be written.");
+            }
+        }
+        if (ok) written.push_back(file);
+    }
+    return written;
+}
+
+bool create_file(const std::string& path, std::string_view content, std::string_view encoding,
+                 bool binary) {
+    namespace fs = std::filesystem;
+    const std::string directory = fs::path(path).parent_path().string();
+    // The directories that do not exist yet, deepest first.
+    std::vector<fs::path> missing;
+    for (fs::path dir = fs::path(path).parent_path(); !dir.empty(); dir = dir.parent_path()) {
+        std::error_code ec;
+        if (fs::exists(dir, ec) || ec) break;
+        missing.push_back(dir);
+        if (dir == dir.parent_path()) break;
+    }
+    std::vector<fs::path> created;  // in creation order
+    auto remove_created = [&created] {
+        for (auto it = created.rbegin(); it != created.rend(); ++it) ::rmdir(it->c_str());
+    };
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
+            logger.error("Error: The path '" + directory + "' could not be created.");
+            remove_created();
+            return false;
+        }
+        created.push_back(*it);
+    }
+    try {
+        if (binary) {
+            write_file_bytes(path, content);
+        } else {
+            write_file(path, content, encoding);
+        }
+    } catch (const VelmoraError&) {
+        logger.error("Error: The file '" + path + "' could not be written.");
+        remove_created();
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> read_write_files_from_stdin(const std::vector<std::string>& files,
+                                                     std::string_view encoding, bool one_line) {
+    if (files.empty()) return {};
+    std::string message = "The given FILE(s)";
+    for (const std::string& file : files) message += "\n\t" + file;
+    logger.info(message);
+    logger.info("do/does not exist. Write the FILE(s) and finish with the ", "");
+    logger.info("^D-suffix (Ctrl + D):");
+    out().flush();
+    std::string text = get_stdin_content(one_line, false);
+    return write_files(files, text, encoding);
+}
+
+DupStdStreams::DupStdStreams() {
+    // Whatever is buffered still belongs to the original standard output.
+    out().flush();
+    if (should_replace(STDIN_FILENO)) {
+        int tty = ::open("/dev/tty", O_RDONLY | O_CLOEXEC);
+        if (tty >= 0) {
+            backup_in_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+            if (backup_in_ >= 0 && ::dup2(tty, STDIN_FILENO) >= 0) {
+                tty_in_ = tty;
+            } else {
+                if (backup_in_ >= 0) ::close(backup_in_);
+                backup_in_ = -1;
+                ::close(tty);
+            }
+        }
+    }
+    if (should_replace(STDOUT_FILENO)) {
+        int tty = ::open("/dev/tty", O_WRONLY | O_CLOEXEC);
+        if (tty >= 0) {
+            backup_out_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+            if (backup_out_ >= 0 && ::dup2(tty, STDOUT_FILENO) >= 0) {
+                tty_out_ = tty;
+            } else {
+                if (backup_out_ >= 0) ::close(backup_out_);
+                backup_out_ = -1;
+                ::close(tty);
+            }
+        }
+    }
+}
+
+DupStdStreams::~DupStdStreams() {
+    try {
+        out().flush();  // what was written for the terminal goes there
+    } catch (...) {
+    }
+    if (backup_in_ >= 0) {
+        ::dup2(backup_in_, STDIN_FILENO);
+        ::close(backup_in_);
+    }
+    if (backup_out_ >= 0) {
+        ::dup2(backup_out_, STDOUT_FILENO);
+        ::close(backup_out_);
+    }
+    if (tty_in_ >= 0) ::close(tty_in_);
+    if (tty_out_ >= 0) ::close(tty_out_);
+}
+
+std::optional<std::string> read_terminal_line() {
+    out().flush();
+    DupStdStreams terminal;
+    std::string line;
+    bool any = false;
+    char c;
+    for (;;) {
+        bool got = terminal.replaced_input() ? io_posix::read_retry(STDIN_FILENO, &c, 1) == 1
+                                             : read_stdin_byte(c);
+        if (!got) break;
+        any = true;
+        if (c == '\n') break;
+        line.push_back(c);
+    }
+    if (!any) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return decode(line, "utf-8", ErrorMode::REPLACE);
+}
+
+}  // namespace velmora::IoHelper

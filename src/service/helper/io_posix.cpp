@@ -1,0 +1,154 @@
+#include "service/helper/io_posix.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "service/helper/interrupt.hpp"
+#include "service/helper/text_escapes.hpp"
+
+namespace velmora::io_posix {
+
+IoError os_error(int error_number, const std::string& path) {
+    return IoError(error_number, "[Errno " + std::to_string(error_number) + "] " +
+                                     std::strerror(error_number) + ": " + quoted_form(path));
+}
+
+ssize_t read_retry(int fd, char* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0 || errno != EINTR) return n;
+        check_interrupt();
+    }
+}
+
+bool write_all(int fd, std::string_view data) {
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, std::min<std::size_t>(left, std::size_t{1} << 30));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+FileDescriptor open_for_reading(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw os_error(errno, path);
+    FileDescriptor file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) throw os_error(EISDIR, path);
+    return file;
+}
+
+namespace {
+
+void write_in_place(const std::string& path, std::string_view bytes,
+                    const std::string& short_write_message) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw os_error(errno, path);
+    FileDescriptor file(fd);
+    if (!write_all(fd, bytes)) throw IoError(errno, short_write_message);
+    if (::close(file.release()) != 0 && errno != EINTR) throw IoError(errno, short_write_message);
+}
+
+mode_t current_umask() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+std::string directory_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+void replace_file_content(const std::string& path, std::string_view bytes,
+                          const std::string& short_write_message) {
+    // A symbolic link stays a link: the file it points to is replaced.
+    std::string target = path;
+    struct stat lst {};
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (real == nullptr) {
+            write_in_place(path, bytes, short_write_message);  // dangling: create its target
+            return;
+        }
+        target = real;
+        std::free(real);
+    }
+    struct stat st {};
+    bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) throw os_error(EISDIR, path);
+    if (exists && !S_ISREG(st.st_mode)) {
+        write_in_place(target, bytes, short_write_message);
+        return;
+    }
+    // Like opening it for writing, a file without write permission is refused.
+    if (exists && ::access(target.c_str(), W_OK) != 0) throw os_error(errno, path);
+
+    std::string dir = directory_of(target);
+    std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+    std::string temp = (dir == "/" ? "" : dir) + "/." + base + ".vlx-XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        // A writable file in a directory we may not write to: write it in place.
+        if (exists && (err == EACCES || err == EPERM)) {
+            write_in_place(target, bytes, short_write_message);
+            return;
+        }
+        throw os_error(err, path);
+    }
+    FileDescriptor file(fd);
+    auto fail = [&](int err, const std::string& message) {
+        file.reset();
+        ::unlink(temp.c_str());
+        throw IoError(err, message);
+    };
+    mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~current_umask());
+    if (exists) {
+        // Only possible for the owner or root; otherwise the new file belongs to us.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        }
+    }
+    ::fchmod(fd, mode);
+    if (!write_all(fd, bytes)) fail(errno, short_write_message);
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) fail(errno, short_write_message);
+    if (::close(file.release()) != 0 && errno != EINTR) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        throw IoError(err, short_write_message);
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        throw os_error(err, path);
+    }
+}
+
+}  // namespace velmora::io_posix

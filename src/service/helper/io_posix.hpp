@@ -1,0 +1,56 @@
+#pragma once
+// Thin POSIX layer under the I/O helpers: descriptors with RAII, reads that turn Ctrl+C into the
+// interrupt failure, Python-style OS error messages, and the safe replacement of a file's content.
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "service/helper/io_helper.hpp"
+
+namespace velmora::io_posix {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) noexcept : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { reset(); }
+    int get() const noexcept { return fd_; }
+    int release() noexcept {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1) noexcept {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+/// "[Errno 2] No such file or directory: 'path'".
+IoError os_error(int error_number, const std::string& path);
+/// read(2) that retries after a signal unless Ctrl+C was pressed (then KeyboardInterrupt).
+ssize_t read_retry(int fd, char* buffer, std::size_t size);
+/// Writes everything; false (errno set) when that was not possible.
+bool write_all(int fd, std::string_view data);
+/// Opens a file for reading; a directory fails with EISDIR.
+FileDescriptor open_for_reading(const std::string& path);
+/// Replaces the content of `path` with `bytes`. Regular files (and new files) are written to a
+/// temporary file in the same directory and renamed over the target, keeping its permissions;
+/// other targets (devices, pipes) and files in directories we may not write to are written in
+/// place. A short write fails with `short_write_message`, leaving a regular target untouched.
+void replace_file_content(const std::string& path, std::string_view bytes,
+                          const std::string& short_write_message);
+
+}  // namespace velmora::io_posix

@@ -1,0 +1,36 @@
+#pragma once
+// The UTF-8 fast path of the encoding layer: bulk validation and decoding with the error modes
+// strict, replace and ignore. Invalid input is handled like Python's codec does it: one U+FFFD
+// (or one failure) per maximal invalid subpart, so that messages and results match what users
+// of other tools expect.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velmora::utf8 {
+
+/// Length of the longest prefix of `bytes` that is valid UTF-8 (whole sequences only).
+std::size_t valid_prefix_length(std::string_view bytes) noexcept;
+inline bool is_valid(std::string_view bytes) noexcept {
+    return valid_prefix_length(bytes) == bytes.size();
+}
+
+/// Outcome of looking at one sequence at a position.
+struct Step {
+    enum Kind { VALID, INVALID_START, INVALID_CONTINUATION, TRUNCATED } kind;
+    std::size_t length;  ///< bytes of the valid sequence, or of the maximal invalid subpart
+    char32_t code_point;  ///< only for VALID
+};
+/// Examines the sequence that starts at `pos` (< bytes.size()). TRUNCATED means the input ends
+/// inside a sequence whose bytes so far are valid.
+Step step_at(std::string_view bytes, std::size_t pos) noexcept;
+
+/// The Python-style reason text of an invalid step.
+std::string_view reason_text(Step::Kind kind) noexcept;
+
+/// Appends the UTF-8 form of a code point.
+void append_code_point(std::string& out, char32_t cp);
+
+}  // namespace velmora::utf8

@@ -51,7 +51,8 @@ bool write_all(int fd, std::string_view content) {
 
 }  // namespace
 
-std::error_code write_file_atomically(const std::filesystem::path& target, std::string_view content) {
+std::error_code write_file_atomically(const std::filesystem::path& target,
+                                      std::string_view content) {
     const std::filesystem::path real = resolve_links(target);
     struct stat st {};
     mode_t mode = new_file_mode();

@@ -12,6 +12,7 @@ namespace velmora {
 /// is replaced and the link stays. An existing target keeps its permission bits; a new one gets
 /// the usual permissions of a new file (0666 less the umask). Returns the failure, or an empty
 /// error code; on failure the target is unchanged and no temporary file is left behind.
-std::error_code write_file_atomically(const std::filesystem::path& target, std::string_view content);
+std::error_code write_file_atomically(const std::filesystem::path& target,
+                                      std::string_view content);
 
 }  // namespace velmora

@@ -55,11 +55,12 @@ Layout menu_layout(std::size_t index_width, std::size_t longest) {
     const long long cell = static_cast<long long>(index_width + 4 + longest);
     const long long columns = std::max<long long>(width / cell, 1);
     const long long spare = std::max<long long>((width - columns * cell) / columns, 1);
-    return {index_width, static_cast<std::size_t>(columns), longest + static_cast<std::size_t>(spare)};
+    return {index_width, static_cast<std::size_t>(columns),
+            longest + static_cast<std::size_t>(spare)};
 }
 
 struct ColorOption {
-    std::string name;    // "Fore.RED"
+    std::string name;  // "Fore.RED"
     std::string escape;
 };
 
@@ -134,7 +135,9 @@ std::optional<std::string> CConfig::convert_config_element(std::string_view valu
     throw ExitRequest(1);
 }
 
-bool CConfig::write_config() { return io::write_document(config_parser_, config_file_, write_blocked_); }
+bool CConfig::write_config() {
+    return io::write_document(config_parser_, config_file_, write_blocked_);
+}
 
 void CConfig::reset_config() {
     config_parser_.remove_section(SECTION_COLORS);
@@ -174,7 +177,8 @@ void CConfig::save_config(int input_fd) {
         return std::any_of(keys.begin(), keys.end(), [&](CKW k) { return ckw_key(k) == text; });
     };
     while (!is_element(answer)) {
-        if (!answer.empty()) io::print_line("Something went wrong. Unknown keyword '" + answer + "'");
+        if (!answer.empty())
+            io::print_line("Something went wrong. Unknown keyword '" + answer + "'");
         io::prompt("Input name or id of the element to change: ");
         std::optional<std::string> line = io::read_line(input_fd);
         if (!line) {
@@ -224,8 +228,9 @@ void CConfig::save_config(int input_fd) {
 
     // 5. The numeric forms.
     io::print_line("You may enter 8-bit colors using the following format: <f/b>[0-255]");
-    io::print_line("You may enter 24-bit (truecolor) colors using the following format: "
-                   "<f/b>[0-255];[0-255];[0-255]");
+    io::print_line(
+        "You may enter 24-bit (truecolor) colors using the following format: "
+        "<f/b>[0-255];[0-255];[0-255]");
 
     // 6. Which color.
     auto find_option = [&](const std::string& text) -> const ColorOption* {
@@ -250,8 +255,9 @@ void CConfig::save_config(int input_fd) {
             continue;
         }
         if (is_config_valid_color(color)) {
-            std::transform(color.begin(), color.end(), color.begin(),
-                           [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+            std::transform(color.begin(), color.end(), color.begin(), [](char c) {
+                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            });
             kind = AnswerKind::NUMERIC;
             break;
         }
@@ -263,15 +269,13 @@ void CConfig::save_config(int input_fd) {
 
     // 7. found_keyword takes only foreground colors, matched_pattern only background colors.
     auto starts_with = [&](std::string_view prefix) { return color.rfind(prefix, 0) == 0; };
-    if (key == CKW::FOUND &&
-        ((kind == AnswerKind::OPTION && starts_with("Back")) ||
-         (kind == AnswerKind::NUMERIC && starts_with("b")))) {
+    if (key == CKW::FOUND && ((kind == AnswerKind::OPTION && starts_with("Back")) ||
+                              (kind == AnswerKind::NUMERIC && starts_with("b")))) {
         logger.warning("An Error occured: '" + element + "' can only be of style 'Fore'");
         return;
     }
-    if (key == CKW::MATCHED &&
-        ((kind == AnswerKind::OPTION && starts_with("Fore")) ||
-         (kind == AnswerKind::NUMERIC && starts_with("f")))) {
+    if (key == CKW::MATCHED && ((kind == AnswerKind::OPTION && starts_with("Fore")) ||
+                                (kind == AnswerKind::NUMERIC && starts_with("f")))) {
         logger.warning("An Error occured: '" + element + "' can only be of style 'Back'");
         return;
     }

@@ -65,7 +65,8 @@ std::optional<std::string> numeric_color_escape(std::string_view value) {
 }
 
 std::optional<std::string> named_color_escape(std::string_view table, std::string_view name) {
-    const ColorOptions::Table& colors = table == "Fore" ? ColorOptions::fore() : ColorOptions::back();
+    const ColorOptions::Table& colors =
+        table == "Fore" ? ColorOptions::fore() : ColorOptions::back();
     for (const auto& [n, escape] : colors) {
         if (n == name) return escape;
     }
@@ -75,7 +76,9 @@ std::optional<std::string> named_color_escape(std::string_view table, std::strin
 ColorValue parse_color_value(std::string_view value) {
     if (auto escape = numeric_color_escape(value)) return {ColorValueKind::NUMERIC, *escape};
     if (is_config_valid_ansi(value)) {
-        return {ColorValueKind::RAW, std::string(1, ESC_CODE) + std::string(value)};
+        std::string escape(1, ESC_CODE);
+        escape.append(value);
+        return {ColorValueKind::RAW, std::move(escape)};
     }
     if (std::count(value.begin(), value.end(), '.') == 1) {
         std::size_t dot = value.find('.');

@@ -20,7 +20,12 @@ namespace io = config_io;
 
 namespace {
 
-std::string quoted_value(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted_value(std::string_view text) {
+    std::string quoted = "\"";
+    quoted.append(text);
+    quoted += '"';
+    return quoted;
+}
 
 // Whether a custom command name would be an option of the program.
 bool is_option_form(std::string_view name) {
@@ -43,7 +48,8 @@ bool is_storable_command_name(std::string_view name) {
 }
 
 // The words of a stored custom command, or nullopt (with the reason) when they cannot be split.
-std::optional<std::vector<std::string>> command_words(std::string_view stored, std::string* reason) {
+std::optional<std::vector<std::string>> command_words(std::string_view stored,
+                                                      std::string* reason) {
     try {
         return split_shell_words(io::strip_outer_chars(stored));
     } catch (const VelmoraError& e) {
@@ -78,7 +84,10 @@ std::vector<DKW> all_setting_keys() {
 
 std::string setting_display_form(const SettingValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return quoted_form(*text);
-    return "'" + setting_plain_form(value) + "'";
+    std::string shown = "'";
+    shown += setting_plain_form(value);
+    shown += '\'';
+    return shown;
 }
 
 std::string setting_plain_form(const SettingValue& value) {
@@ -180,7 +189,9 @@ bool Config::is_valid_value(const std::optional<std::string>& value, DKW key) {
     return dkw_validator(key)(*value, false);
 }
 
-bool Config::write_config() { return io::write_document(config_parser_, config_file_, write_blocked_); }
+bool Config::write_config() {
+    return io::write_document(config_parser_, config_file_, write_blocked_);
+}
 
 void Config::save_config(int input_fd) {
     const std::vector<DKW> keys = all_setting_keys();
@@ -194,10 +205,10 @@ void Config::save_config(int input_fd) {
     const std::size_t cell = index_width + 3 + longest;
     const std::size_t columns = std::max<std::size_t>(width / cell, 1);
     const std::size_t field =
-        longest + std::max<long long>((static_cast<long long>(width) -
-                                       static_cast<long long>(columns * cell)) /
-                                          static_cast<long long>(columns),
-                                      1);
+        longest + std::max<long long>(
+                      (static_cast<long long>(width) - static_cast<long long>(columns * cell)) /
+                          static_cast<long long>(columns),
+                      1);
 
     io::print_line("Here is a list of all available elements you may change:");
     std::string block;
@@ -235,7 +246,8 @@ void Config::save_config(int input_fd) {
             add_custom_command_dialog(input_fd);
             return;
         }
-        if (!selection.empty()) logger.warning("Something went wrong. Unknown keyword '" + selection + "'");
+        if (!selection.empty())
+            logger.warning("Something went wrong. Unknown keyword '" + selection + "'");
         io::prompt("Input name or id of keyword to change: ");
         std::optional<std::string> answer = io::read_line(input_fd);
         if (!answer) {
@@ -258,7 +270,8 @@ void Config::save_config(int input_fd) {
 void Config::element_dialog(DKW key, int input_fd) {
     const std::string name(dkw_key(key));
     io::print_line("Successfully selected element '" + name + "'");
-    io::print_line("The current value of '" + name + "' is " + setting_display_form(const_dic_[key]) +
+    io::print_line("The current value of '" + name + "' is " +
+                   setting_display_form(const_dic_[key]) +
                    " [Default: " + setting_display_form(dkw_default(key)) + "]");
     while (true) {
         io::prompt("Input new value: ");
@@ -327,7 +340,9 @@ void Config::add_custom_command_dialog(int input_fd) {
             return;
         }
         logger.warning("Something went wrong. Invalid option: '" + name + "'.");
-        logger.info("The command needs to start with a '-' and cannot be a duplicate of an existing command");
+        logger.info(
+            "The command needs to start with a '-' and cannot be a duplicate of an existing "
+            "command");
     }
 }
 
@@ -348,7 +363,8 @@ void Config::remove_config() {
             break;
         case EACCES:
         case EPERM:
-            logger.error("Permission denied! Error deleting config file:\n\t" + config_file_.string());
+            logger.error("Permission denied! Error deleting config file:\n\t" +
+                         config_file_.string());
             break;
         default:
             logger.error("An unexpected error occured.");

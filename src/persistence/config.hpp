@@ -31,7 +31,7 @@ std::string setting_display_form(const SettingValue& value);
 std::string setting_plain_form(const SettingValue& value);
 
 class Config {
-public:
+  public:
     /// Sets the settings file path; creates the configuration directory (throws VelmoraError
     /// "OSError" when it cannot).
     Config();
@@ -63,7 +63,7 @@ public:
     /// Deletes the settings file (colors included).
     void remove_config();
 
-private:
+  private:
     void element_dialog(DKW key, int input_fd);
     void custom_command_dialog(const std::string& name, bool from_menu, int input_fd);
     void add_custom_command_dialog(int input_fd);
@@ -77,7 +77,7 @@ private:
 };
 
 class CConfig {
-public:
+  public:
     /// Sets the settings file path; creates the configuration directory.
     CConfig();
 
@@ -100,7 +100,7 @@ public:
     /// The configurable color keys (all but the three reset keys), in dictionary order.
     static const std::vector<CKW>& elements();
 
-private:
+  private:
     bool write_config();
 
     std::filesystem::path config_file_;

@@ -157,5 +157,4 @@ std::string strip_outer_chars(std::string_view text) {
     return std::string(text.substr(first, last - first));
 }
 
-
 }  // namespace velmora::config_io

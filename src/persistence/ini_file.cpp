@@ -166,8 +166,8 @@ std::variant<IniDocument, IniParseError> IniDocument::parse(std::string_view tex
         Section& section = doc.sections_.back();
         for (const Entry& e : section.entries) {
             if (e.first == key) {
-                return IniParseError{line_number, "the key '" + key + "' occurs twice in [" +
-                                                      section.name + "]"};
+                return IniParseError{
+                    line_number, "the key '" + key + "' occurs twice in [" + section.name + "]"};
             }
         }
         section.entries.emplace_back(key, std::string());

@@ -27,7 +27,7 @@ struct IniParseError {
 };
 
 class IniDocument {
-public:
+  public:
     using Entry = std::pair<std::string, std::string>;
     struct Section {
         std::string name;
@@ -59,7 +59,7 @@ public:
     bool remove(std::string_view section, std::string_view key);
     const std::vector<Section>& sections() const { return sections_; }
 
-private:
+  private:
     const Section* find_section(std::string_view name) const;
     Section* find_section(std::string_view name);
 

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ConfigE2E : public testing::Test {
-protected:
+  protected:
     RunResult vlx(const std::vector<std::string>& args, const std::string& input = "") {
         RunOptions options;
         options.stdin_text = input;
@@ -32,7 +32,9 @@ protected:
         fs::create_directories(config_path().parent_path());
         dir_.write("velmora/vlx.config", text);
     }
-    std::string updated() const { return "Successfully updated config file:\n\t" + config_path().string() + "\n"; }
+    std::string updated() const {
+        return "Successfully updated config file:\n\t" + config_path().string() + "\n";
+    }
 
     TempDir dir_;
 };
@@ -43,14 +45,16 @@ TEST_F(ConfigE2E, DISABLED_ConfigDialogChangesAValueAndTheNextRunShowsIt) {
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("Successfully selected element 'peek_size'\n"
                          "The current value of 'peek_size' is '5' [Default: '5']\n"
-                         "Input new value: " + updated()),
+                         "Input new value: " +
+                         updated()),
               std::string::npos)
         << r.out;
     EXPECT_EQ(config_text(), "[COMMANDS]\n\n[CONSTS]\npeek_size = \"7\"\n\n");
 
     r = vlx({"--config"}, "9\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("The current value of 'peek_size' is '7' [Default: '5']\n"), std::string::npos);
+    EXPECT_NE(r.out.find("The current value of 'peek_size' is '7' [Default: '5']\n"),
+              std::string::npos);
     EXPECT_EQ(r.err, "\nAborting due to End-of-File character...\n");
     EXPECT_EQ(config_text(), "[COMMANDS]\n\n[CONSTS]\npeek_size = \"7\"\n\n");
 }
@@ -59,8 +63,9 @@ TEST_F(ConfigE2E, DISABLED_ConfigDialogAddsACustomCommandThatTheNextRunExpands) 
     dir_.write("notes.txt", "a\nb\n");
     RunResult r = vlx({"--config"}, "25\n-X\n-n\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Successfully added new custom command '-X'\nInput new value: " + updated()),
-              std::string::npos);
+    EXPECT_NE(
+        r.out.find("Successfully added new custom command '-X'\nInput new value: " + updated()),
+        std::string::npos);
     EXPECT_EQ(config_text(), "[COMMANDS]\n-x = \"-n\"\n\n[CONSTS]\n\n");
     r = vlx({"-x", "notes.txt"});
     EXPECT_EQ(r.status, 0);
@@ -81,9 +86,12 @@ TEST_F(ConfigE2E, DISABLED_ColorOfAChangedKeyAppearsInTheOutput) {
     write_config("[CONSTS]\nstrip_color_on_pipe = \"no\"\n\n");
     RunResult r = vlx({"--cconfig"}, "line_numbers\nf196\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Input new color: Successfully selected element \x1b[38;5;196mf196\x1b[0m.\n" + updated()),
-              std::string::npos);
-    EXPECT_EQ(config_text(), "[CONSTS]\nstrip_color_on_pipe = \"no\"\n\n[COLORS]\nline_numbers = f196\n\n");
+    EXPECT_NE(
+        r.out.find("Input new color: Successfully selected element \x1b[38;5;196mf196\x1b[0m.\n" +
+                   updated()),
+        std::string::npos);
+    EXPECT_EQ(config_text(),
+              "[CONSTS]\nstrip_color_on_pipe = \"no\"\n\n[COLORS]\nline_numbers = f196\n\n");
     r = vlx({"-n", "notes.txt"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("\x1b[38;5;196m1)"), std::string::npos) << r.out;

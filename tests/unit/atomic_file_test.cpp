@@ -14,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::size_t file_count(const fs::path& dir) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
 mode_t mode_of(const fs::path& p) {

@@ -46,7 +46,7 @@ Captured capture(const std::function<void(int)>& action, const std::string& inpu
 }
 
 class SettingsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("VELMORA_CONFIG_DIR", dir_.path().c_str(), 1);
         ::unsetenv("XDG_CONFIG_HOME");
@@ -60,7 +60,9 @@ protected:
     }
     std::string read_config() const { return dir_.read("velmora/vlx.config"); }
     bool config_exists() const { return fs::exists(config_path()); }
-    std::string updated() const { return "Successfully updated config file:\n\t" + config_path().string() + "\n"; }
+    std::string updated() const {
+        return "Successfully updated config file:\n\t" + config_path().string() + "\n";
+    }
 
     test::TempDir dir_;
 };
@@ -86,10 +88,14 @@ TEST_F(SettingsTest, ConfigurationDirectoryFollowsTheEnvironment) {
     ::setenv("HOME", home.c_str(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.velmora_dir) ::setenv("VELMORA_CONFIG_DIR", c.velmora_dir->c_str(), 1);
-        else ::unsetenv("VELMORA_CONFIG_DIR");
-        if (c.xdg) ::setenv("XDG_CONFIG_HOME", c.xdg->c_str(), 1);
-        else ::unsetenv("XDG_CONFIG_HOME");
+        if (c.velmora_dir)
+            ::setenv("VELMORA_CONFIG_DIR", c.velmora_dir->c_str(), 1);
+        else
+            ::unsetenv("VELMORA_CONFIG_DIR");
+        if (c.xdg)
+            ::setenv("XDG_CONFIG_HOME", c.xdg->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
         EXPECT_EQ(xdg_config().string(), c.expected);
         EXPECT_EQ(xdg_config({"a", "b.bin"}).string(), c.expected + "/a/b.bin");
     }
@@ -113,7 +119,8 @@ TEST_F(SettingsTest, ADirectoryThatCannotBeCreatedIsAnOSError) {
         FAIL() << "no failure";
     } catch (const VelmoraError& e) {
         EXPECT_EQ(e.kind(), "OSError");
-        EXPECT_NE(std::string(e.what()).find((dir_.path() / "blocker").string()), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find((dir_.path() / "blocker").string()),
+                  std::string::npos);
     }
 }
 
@@ -168,7 +175,8 @@ TEST_F(SettingsTest, StoredValuesAreConvertedToTheSettingsTypes) {
 }
 
 TEST_F(SettingsTest, EscapedValuesAreDecodedWhenRead) {
-    write_config("[CONSTS]\neditor_indentation = \"\\t\"\nend_marker_symbol = \"\\x24\\xc3\\xa4\"\n");
+    write_config(
+        "[CONSTS]\neditor_indentation = \"\\t\"\nend_marker_symbol = \"\\x24\\xc3\\xa4\"\n");
     Config config;
     ConstDic dic;
     Captured c = capture([&](int) { dic = config.load_config(); });
@@ -185,8 +193,7 @@ TEST_F(SettingsTest, AnInvalidValueIsResetAndEndsTheRunWithStatusOne) {
         std::string file_after;
     };
     const Case cases[] = {
-        {"unquoted integer loses its first and last character",
-         "[CONSTS]\npeek_size = 7\n",
+        {"unquoted integer loses its first and last character", "[CONSTS]\npeek_size = 7\n",
          "invalid config value '' for 'peek_size'\nresetting to '5' ...\n",
          "[CONSTS]\npeek_size = \"5\"\n\n[COMMANDS]\n\n"},
         {"zero for a positive integer", "[COMMANDS]\n[CONSTS]\nhex_editor_columns = \"0\"\n",
@@ -195,14 +202,17 @@ TEST_F(SettingsTest, AnInvalidValueIsResetAndEndsTheRunWithStatusOne) {
         {"a sign", "[COMMANDS]\n[CONSTS]\ngrep_context_lines = \"-1\"\n",
          "invalid config value '-1' for 'grep_context_lines'\nresetting to '0' ...\n",
          "[COMMANDS]\n\n[CONSTS]\ngrep_context_lines = \"0\"\n\n"},
-        {"a number too large for any size", "[COMMANDS]\n[CONSTS]\nlarge_file_size = \"99999999999999999999\"\n",
-         "invalid config value '99999999999999999999' for 'large_file_size'\nresetting to '104857600' ...\n",
+        {"a number too large for any size",
+         "[COMMANDS]\n[CONSTS]\nlarge_file_size = \"99999999999999999999\"\n",
+         "invalid config value '99999999999999999999' for 'large_file_size'\nresetting to "
+         "'104857600' ...\n",
          "[COMMANDS]\n\n[CONSTS]\nlarge_file_size = \"104857600\"\n\n"},
         {"no boolean word", "[COMMANDS]\n[CONSTS]\nstrip_color_on_pipe = \"on\"\n",
          "invalid config value 'on' for 'strip_color_on_pipe'\nresetting to 'True' ...\n",
          "[COMMANDS]\n\n[CONSTS]\nstrip_color_on_pipe = \"True\"\n\n"},
         {"unknown encoding", "[COMMANDS]\n[CONSTS]\ndefault_file_encoding = \"no-such-codec\"\n",
-         "invalid config value 'no-such-codec' for 'default_file_encoding'\nresetting to 'utf-8' ...\n",
+         "invalid config value 'no-such-codec' for 'default_file_encoding'\nresetting to 'utf-8' "
+         "...\n",
          "[COMMANDS]\n\n[CONSTS]\ndefault_file_encoding = \"utf-8\"\n\n"},
         {"a broken escape; the default line feed is written as a continuation line",
          "[COMMANDS]\n[CONSTS]\nstrings_delimeter = \"\\x4\"\n",
@@ -248,7 +258,8 @@ TEST_F(SettingsTest, AFileThatIsNoINIIsReportedWithItsLineAndLeftUntouched) {
     };
     const Case cases[] = {
         {"peek_size = \"7\"\n[CONSTS]\n", "line 1: text before the first section header"},
-        {"[CONSTS]\npeek_size = \"7\"\nPeek_Size = \"8\"\n", "line 3: the key 'peek_size' occurs twice in [CONSTS]"},
+        {"[CONSTS]\npeek_size = \"7\"\nPeek_Size = \"8\"\n",
+         "line 3: the key 'peek_size' occurs twice in [CONSTS]"},
         {"[CONSTS]\n[COMMANDS]\n[CONSTS]\n", "line 3: the section [CONSTS] occurs twice"},
         {"[CONSTS]\nend_marker_symbol = \"\xe4\"\n", "line 2: the text is not valid UTF-8"},
     };
@@ -264,7 +275,8 @@ TEST_F(SettingsTest, AFileThatIsNoINIIsReportedWithItsLineAndLeftUntouched) {
                 }
             });
             EXPECT_EQ(r.exit_status, 1);
-            EXPECT_EQ(r.err, "Could not read config file:\n\t" + config_path().string() + ", " + c.where + "\n");
+            EXPECT_EQ(r.err, "Could not read config file:\n\t" + config_path().string() + ", " +
+                                 c.where + "\n");
             EXPECT_EQ(read_config(), c.file);
         }
     }
@@ -273,15 +285,19 @@ TEST_F(SettingsTest, AFileThatIsNoINIIsReportedWithItsLineAndLeftUntouched) {
 // --- custom commands and the default command line ------------------------------------------------
 
 TEST_F(SettingsTest, CustomCommandsAreSplitIntoWordsInFileOrder) {
-    write_config("[COMMANDS]\n-Z = \"--ln  'a b' \\\"c\\\"\"\n-empty = \"\"\n-n = \"--dec\"\nplain = \"-n\"\n-q = \"'open\"\n");
+    write_config(
+        "[COMMANDS]\n-Z = \"--ln  'a b' \\\"c\\\"\"\n-empty = \"\"\n-n = \"--dec\"\nplain = "
+        "\"-n\"\n-q = \"'open\"\n");
     Config config;
     Captured r = capture([&](int) { config.load_config(); });
     EXPECT_FALSE(r.exit_status);
     const CustomCommands expected = {{"-z", {"--ln", "a b", "\"c\""}}, {"-empty", {}}};
     EXPECT_EQ(config.custom_commands(), expected);
     EXPECT_EQ(r.err,
-              "Ignoring the custom command '-n': it must start with a '-' and cannot be an existing option\n"
-              "Ignoring the custom command 'plain': it must start with a '-' and cannot be an existing option\n"
+              "Ignoring the custom command '-n': it must start with a '-' and cannot be an "
+              "existing option\n"
+              "Ignoring the custom command 'plain': it must start with a '-' and cannot be an "
+              "existing option\n"
               "Ignoring the custom command '-q': No closing quotation\n");
 }
 
@@ -328,8 +344,9 @@ TEST_F(SettingsTest, DialogMenuLayoutAtEightyColumns) {
         menu_cell(1, "default_command_line") + menu_cell(2, "default_file_encoding") + "\n" +
         menu_cell(3, "large_file_size") + menu_cell(4, "strip_color_on_pipe") + "\n";
     EXPECT_EQ(r.out.substr(0, expected.size()), expected);
-    const std::string tail = menu_cell(23, "unicode_escaped_find") + menu_cell(24, "unicode_escaped_replace") +
-                             "\n" + std::string(78, '-') + "\n" + menu_cell(25, "-x = --ln --dec") + "\n" +
+    const std::string tail = menu_cell(23, "unicode_escaped_find") +
+                             menu_cell(24, "unicode_escaped_replace") + "\n" +
+                             std::string(78, '-') + "\n" + menu_cell(25, "-x = --ln --dec") + "\n" +
                              "26: <NEW CUSTOM COMMAND>\n\nInput name or id of keyword to change: ";
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
@@ -351,10 +368,13 @@ TEST_F(SettingsTest, DialogChangesASettingAndTheNextLoadUsesIt) {
                   "Input name or id of keyword to change: "
                   "Successfully selected element 'peek_size'\n"
                   "The current value of 'peek_size' is '5' [Default: '5']\n"
-                  "Input new value: Input new value: Input new value: " + updated());
+                  "Input new value: Input new value: Input new value: " +
+                      updated());
         EXPECT_EQ(r.err,
-                  "Something went wrong. Invalid option: '0'.\nValid Options are: Integers greater than Zero\n"
-                  "Something went wrong. Invalid option: '-3'.\nValid Options are: Integers greater than Zero\n");
+                  "Something went wrong. Invalid option: '0'.\nValid Options are: Integers greater "
+                  "than Zero\n"
+                  "Something went wrong. Invalid option: '-3'.\nValid Options are: Integers "
+                  "greater than Zero\n");
     }
     Config next;
     ConstDic dic;
@@ -401,18 +421,14 @@ TEST_F(SettingsTest, DialogValueChecks) {
         bool valid;
     };
     const Case cases[] = {
-        {"\\u20ac", true},   // the check passes; the next start rejects it
-        {"\\x4", false},     // too few hexadecimal digits
-        {"abc\\", false},    // a backslash at the very end
-        {"\\U00110000", false},
-        {"\\N{EURO SIGN}", true},
-        {"\\N{NO SUCH NAME}", false},
-        {"a\\0b", false},    // NUL after the escape step
-        {"\\x00", false},
-        {"\\u0000", false},
-        {std::string("a\0b", 3), false},
-        {"\\\\0", true},     // an escaped backslash and a zero
-        {"\xff", false},     // not UTF-8
+        {"\\u20ac", true},  // the check passes; the next start rejects it
+        {"\\x4", false},    // too few hexadecimal digits
+        {"abc\\", false},   // a backslash at the very end
+        {"\\U00110000", false}, {"\\N{EURO SIGN}", true}, {"\\N{NO SUCH NAME}", false},
+        {"a\\0b", false},  // NUL after the escape step
+        {"\\x00", false},       {"\\u0000", false},       {std::string("a\0b", 3), false},
+        {"\\\\0", true},  // an escaped backslash and a zero
+        {"\xff", false},  // not UTF-8
         {"\\q", true},
     };
     for (const Case& c : cases) {
@@ -430,15 +446,18 @@ TEST_F(SettingsTest, DialogAddsChangesAndRemovesCustomCommands) {
     Config config;
     capture([&](int) { config.load_config(); });
     // Rejected names: empty, no dash, an option form, a name the file cannot hold.
-    Captured r = capture([&](int fd) { config.save_config(fd); }, "25\n\nx\n-n\n--dec\n-a=b\n-Xy\n--ln --dec\n");
-    const std::string rejection = "The command needs to start with a '-' and cannot be a duplicate of an existing command\n";
+    Captured r = capture([&](int fd) { config.save_config(fd); },
+                         "25\n\nx\n-n\n--dec\n-a=b\n-Xy\n--ln --dec\n");
+    const std::string rejection =
+        "The command needs to start with a '-' and cannot be a duplicate of an existing command\n";
     EXPECT_EQ(r.err, "Something went wrong. Invalid option: ''.\n" + rejection +
                          "Something went wrong. Invalid option: 'x'.\n" + rejection +
                          "Something went wrong. Invalid option: '-n'.\n" + rejection +
                          "Something went wrong. Invalid option: '--dec'.\n" + rejection +
                          "Something went wrong. Invalid option: '-a=b'.\n" + rejection);
-    EXPECT_NE(r.out.find("Successfully added new custom command '-Xy'\nInput new value: " + updated()),
-              std::string::npos);
+    EXPECT_NE(
+        r.out.find("Successfully added new custom command '-Xy'\nInput new value: " + updated()),
+        std::string::npos);
     EXPECT_EQ(read_config(), "[COMMANDS]\n-xy = \"--ln --dec\"\n\n[CONSTS]\n\n");
 
     // A duplicate (in any case) is refused; the menu lists the command and its id selects it.
@@ -448,9 +467,10 @@ TEST_F(SettingsTest, DialogAddsChangesAndRemovesCustomCommands) {
     r = capture([&](int fd) { second.save_config(fd); }, "26\n-XY\n");
     EXPECT_NE(r.err.find("Something went wrong. Invalid option: '-XY'."), std::string::npos);
     r = capture([&](int fd) { second.save_config(fd); }, "25\n-b\n");
-    EXPECT_NE(after_menu(r.out).find("Successfully selected custom command '-xy'\n"
-                                     "The current value of '-xy' is '--ln --dec' Input new value: "),
-              std::string::npos);
+    EXPECT_NE(
+        after_menu(r.out).find("Successfully selected custom command '-xy'\n"
+                               "The current value of '-xy' is '--ln --dec' Input new value: "),
+        std::string::npos);
     EXPECT_EQ(read_config(), "[COMMANDS]\n-xy = \"-b\"\n\n[CONSTS]\n\n");
 
     // An empty value removes the command; selecting by name works in any case.
@@ -483,7 +503,9 @@ TEST_F(SettingsTest, EndOfInputAtEveryPromptWritesNothing) {
 // --- reset and removal -------------------------------------------------------------------------
 
 TEST_F(SettingsTest, ResetKeepsColorsAndRemoveDeletesTheFile) {
-    const std::string file = "[COLORS]\nfound_keyword = Fore.BLUE\n\n[CONSTS]\npeek_size = \"7\"\n\n[COMMANDS]\n-x = \"-n\"\n\n";
+    const std::string file =
+        "[COLORS]\nfound_keyword = Fore.BLUE\n\n[CONSTS]\npeek_size = \"7\"\n\n[COMMANDS]\n-x = "
+        "\"-n\"\n\n";
     write_config(file);
     Config config;
     capture([&](int) { config.load_config(); });
@@ -543,8 +565,8 @@ TEST_F(SettingsTest, ColorsLoadTheStoredForms) {
     EXPECT_EQ(dic[CKW::ENDS], "\x1b[38;5;200m");
     EXPECT_EQ(dic[CKW::FOUND], "\x1b[1;31m");
     EXPECT_EQ(dic[CKW::MATCHED], "\x1b[41m");
-    EXPECT_EQ(dic[CKW::INFO], "\x1b[93m");     // unknown name: default, silently
-    EXPECT_EQ(dic[CKW::DEBUG], "\x1b[41m");    // "fore" is no "Fore": the background table
+    EXPECT_EQ(dic[CKW::INFO], "\x1b[93m");   // unknown name: default, silently
+    EXPECT_EQ(dic[CKW::DEBUG], "\x1b[41m");  // "fore" is no "Fore": the background table
     EXPECT_EQ(dic[CKW::WARNING], "\x1b[41m");
     EXPECT_EQ(dic[CKW::ERROR], "");
     EXPECT_EQ(dic[CKW::CRITICAL], "\x1b[39m");
@@ -568,11 +590,12 @@ TEST_F(SettingsTest, AnInvalidColorIsResetToItsRawDefault) {
         const char* value;
         const char* shown;
     };
-    const Case cases[] = {{"RED", "'RED'"}, {"f256", "'f256'"}, {"f012", "'f012'"}, {"it's", "\"it's\""}};
+    const Case cases[] = {
+        {"RED", "'RED'"}, {"f256", "'f256'"}, {"f012", "'f012'"}, {"it's", "\"it's\""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        write_config(std::string("[CONSTS]\npeek_size = \"7\"\n\n[COLORS]\nline_numbers = ") + c.value +
-                     "\nfound_keyword = also bad\n");
+        write_config(std::string("[CONSTS]\npeek_size = \"7\"\n\n[COLORS]\nline_numbers = ") +
+                     c.value + "\nfound_keyword = also bad\n");
         CConfig colors;
         Captured r = capture([&](int) { colors.load_config(); });
         EXPECT_EQ(r.exit_status, 1);
@@ -580,7 +603,8 @@ TEST_F(SettingsTest, AnInvalidColorIsResetToItsRawDefault) {
                              " for 'line_numbers'\nresetting to '[32m' ...\n");
         EXPECT_EQ(r.out, updated());
         EXPECT_EQ(read_config(),
-                  "[CONSTS]\npeek_size = \"7\"\n\n[COLORS]\nline_numbers = [32m\nfound_keyword = also bad\n\n");
+                  "[CONSTS]\npeek_size = \"7\"\n\n[COLORS]\nline_numbers = [32m\nfound_keyword = "
+                  "also bad\n\n");
     }
 }
 
@@ -597,18 +621,26 @@ TEST_F(SettingsTest, ColorDialogStoresEachAnswerForm) {
         const char* err;
     };
     const Case cases[] = {
-        {"2\nFore.RED\n", "line_numbers = Fore.RED", "Successfully selected element '\x1b[31mFore.RED\x1b[0m'.", ""},
+        {"2\nFore.RED\n", "line_numbers = Fore.RED",
+         "Successfully selected element '\x1b[31mFore.RED\x1b[0m'.", ""},
         {"line_numbers\n19\n", "line_numbers = Back.BLACK",
          "Successfully selected element '\x1b[40mBack.BLACK\x1b[0m'.", ""},
-        {"2\nF200\n", "line_numbers = f200", "Successfully selected element \x1b[38;5;200mf200\x1b[0m.", ""},
-        {"2\nB1;2;3\n", "line_numbers = b1;2;3", "Successfully selected element \x1b[48;2;1;2;3mb1;2;3\x1b[0m.", ""},
-        {"2\n[1;4m\n", "line_numbers = [1;4m", "Successfully selected element \x1b[1;4mESC[1;4m\x1b[0m.", ""},
+        {"2\nF200\n", "line_numbers = f200",
+         "Successfully selected element \x1b[38;5;200mf200\x1b[0m.", ""},
+        {"2\nB1;2;3\n", "line_numbers = b1;2;3",
+         "Successfully selected element \x1b[48;2;1;2;3mb1;2;3\x1b[0m.", ""},
+        {"2\n[1;4m\n", "line_numbers = [1;4m",
+         "Successfully selected element \x1b[1;4mESC[1;4m\x1b[0m.", ""},
         {"found_keyword\n[41m\n", "found_keyword = [41m",
          "Successfully selected element \x1b[41mESC[41m\x1b[0m.", ""},
-        {"found_keyword\nBack.RED\n", "", "", "An Error occured: 'found_keyword' can only be of style 'Fore'\n"},
-        {"found_keyword\nb12\n", "", "", "An Error occured: 'found_keyword' can only be of style 'Fore'\n"},
-        {"matched_pattern\n3\n", "", "", "An Error occured: 'matched_pattern' can only be of style 'Back'\n"},
-        {"matched_pattern\nF12\n", "", "", "An Error occured: 'matched_pattern' can only be of style 'Back'\n"},
+        {"found_keyword\nBack.RED\n", "", "",
+         "An Error occured: 'found_keyword' can only be of style 'Fore'\n"},
+        {"found_keyword\nb12\n", "", "",
+         "An Error occured: 'found_keyword' can only be of style 'Fore'\n"},
+        {"matched_pattern\n3\n", "", "",
+         "An Error occured: 'matched_pattern' can only be of style 'Back'\n"},
+        {"matched_pattern\nF12\n", "", "",
+         "An Error occured: 'matched_pattern' can only be of style 'Back'\n"},
         {"2\n", "", "", "\nAborting due to End-of-File character...\n"},
     };
     for (const Case& c : cases) {
@@ -622,7 +654,8 @@ TEST_F(SettingsTest, ColorDialogStoresEachAnswerForm) {
             EXPECT_FALSE(config_exists());
             continue;
         }
-        EXPECT_EQ(after_color_menu(r.out), std::string("Input new color: ") + c.confirmation + "\n" + updated());
+        EXPECT_EQ(after_color_menu(r.out),
+                  std::string("Input new color: ") + c.confirmation + "\n" + updated());
         EXPECT_EQ(read_config(), std::string("[COLORS]\n") + c.stored + "\n\n");
     }
 }
@@ -630,20 +663,25 @@ TEST_F(SettingsTest, ColorDialogStoresEachAnswerForm) {
 TEST_F(SettingsTest, ColorDialogRejectsUnknownAnswers) {
     CConfig colors;
     capture([&](int) { colors.load_config(); });
-    Captured r = capture([&](int fd) { colors.save_config(fd); }, "0\n29\nfound_keyword\n0\n35\nfore.red\nf256\nFore.BLUE\n");
+    Captured r = capture([&](int fd) { colors.save_config(fd); },
+                         "0\n29\nfound_keyword\n0\n35\nfore.red\nf256\nFore.BLUE\n");
     EXPECT_EQ(r.err, "");
     const std::string out = r.out;
-    EXPECT_NE(out.find("Input name or id of the element to change: Something went wrong. Unknown keyword '0'\n"
-                       "Input name or id of the element to change: Something went wrong. Unknown keyword '29'\n"
-                       "Input name or id of the element to change: Successfully selected element "
-                       "'\x1b[31mfound_keyword\x1b[0m' [Default: '\x1b[31mfound_keyword\x1b[0m']\n"),
-              std::string::npos);
+    EXPECT_NE(
+        out.find(
+            "Input name or id of the element to change: Something went wrong. Unknown keyword '0'\n"
+            "Input name or id of the element to change: Something went wrong. Unknown keyword "
+            "'29'\n"
+            "Input name or id of the element to change: Successfully selected element "
+            "'\x1b[31mfound_keyword\x1b[0m' [Default: '\x1b[31mfound_keyword\x1b[0m']\n"),
+        std::string::npos);
     EXPECT_EQ(after_color_menu(out),
               "Input new color: Something went wrong. Unknown option '0'.\n"
               "Input new color: Something went wrong. Unknown option '35'.\n"
               "Input new color: Something went wrong. Unknown option 'fore.red'.\n"
               "Input new color: Something went wrong. Unknown option 'f256'.\n"
-              "Input new color: Successfully selected element '\x1b[34mFore.BLUE\x1b[0m'.\n" + updated());
+              "Input new color: Successfully selected element '\x1b[34mFore.BLUE\x1b[0m'.\n" +
+                  updated());
 }
 
 TEST_F(SettingsTest, ColorDialogMenusAtEightyColumns) {
@@ -655,20 +693,25 @@ TEST_F(SettingsTest, ColorDialogMenusAtEightyColumns) {
     const std::string pad10 = std::string(24, ' ');
     const std::string expected_start =
         "Here is a list of all available elements you may change:\n"
-        "1 : \x1b[30m\x1b[100mline_length\x1b[0m" + std::string(23, ' ') + " " +
-        "2 : \x1b[42m\x1b[30mline_numbers" + std::string(22, ' ') + "\x1b[0m \n";
+        "1 : \x1b[30m\x1b[100mline_length\x1b[0m" +
+        std::string(23, ' ') + " " + "2 : \x1b[42m\x1b[30mline_numbers" + std::string(22, ' ') +
+        "\x1b[0m \n";
     EXPECT_EQ(r.out.substr(0, expected_start.size()), expected_start);
     // 28 elements, two per line: the block ends with one line break, then an empty line.
-    EXPECT_NE(r.out.find("\x1b[0m \n\nInput name or id of the element to change: "), std::string::npos);
+    EXPECT_NE(r.out.find("\x1b[0m \n\nInput name or id of the element to change: "),
+              std::string::npos);
     const std::string options_start =
         "Here is a list of all available default color options you may choose:\n"
-        "1 : Fore.NONE" + std::string(25, ' ') + "\x1b[0m " +
-        "2 : \x1b[30m\x1b[100mFore.BLACK\x1b[0m" + pad10 + " \n";
+        "1 : Fore.NONE" +
+        std::string(25, ' ') + "\x1b[0m " + "2 : \x1b[30m\x1b[100mFore.BLACK\x1b[0m" + pad10 +
+        " \n";
     EXPECT_NE(r.out.find(options_start), std::string::npos);
     // 17 foreground entries: the last stands alone and the block goes on with a line break.
-    EXPECT_NE(r.out.find("17: \x1b[97mFore.LIGHTWHITE" + std::string(19, ' ') + "\x1b[0m \n"
-                         "18: Back.NONE" + std::string(25, ' ') + "\x1b[0m 19: \x1b[40mBack.BLACK" +
-                         pad10 + "\x1b[0m \n20: \x1b[41m\x1b[30mBack.RED"),
+    EXPECT_NE(r.out.find("17: \x1b[97mFore.LIGHTWHITE" + std::string(19, ' ') +
+                         "\x1b[0m \n"
+                         "18: Back.NONE" +
+                         std::string(25, ' ') + "\x1b[0m 19: \x1b[40mBack.BLACK" + pad10 +
+                         "\x1b[0m \n20: \x1b[41m\x1b[30mBack.RED"),
               std::string::npos);
     EXPECT_NE(r.out.find("34: \x1b[107m\x1b[30mBack.LIGHTWHITE" + std::string(19, ' ') +
                          "\x1b[0m \n\n"

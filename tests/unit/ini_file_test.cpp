@@ -31,13 +31,18 @@ TEST(IniFile, ReadsEntriesWithTheReaderRules) {
         {"white space trimmed", "[S]\n   key   =   v  w  \t\n", {{"key", "v  w"}}},
         {"keys folded", "[S]\nPeek_SIZE = 1\n", {{"peek_size", "1"}}},
         {"non-ASCII keys folded", "[S]\n-ÄÖ = 1\n", {{"-äö", "1"}}},
-        {"comments and empty lines", "# c\n[S]\n; c\n\n  # indented comment\na = 1\n\nb = 2\n",
+        {"comments and empty lines",
+         "# c\n[S]\n; c\n\n  # indented comment\na = 1\n\nb = 2\n",
          {{"a", "1"}, {"b", "2"}}},
-        {"continuation joined by line break", "[S]\nk = \"\n\t\"\nz = 1\n", {{"k", "\"\n\""}, {"z", "1"}}},
+        {"continuation joined by line break",
+         "[S]\nk = \"\n\t\"\nz = 1\n",
+         {{"k", "\"\n\""}, {"z", "1"}}},
         {"empty line inside a continued value kept", "[S]\nk = a\n\n\tb\n", {{"k", "a\n\nb"}}},
         {"trailing empty lines dropped", "[S]\nk = a\n\tb\n\n\n", {{"k", "a\nb"}}},
         {"empty value", "[S]\nk =\n", {{"k", ""}}},
-        {"CR LF and CR line ends", "[S]\r\na = 1\r\nb = 2\rc = 3", {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
+        {"CR LF and CR line ends",
+         "[S]\r\na = 1\r\nb = 2\rc = 3",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
         {"byte-order mark", "\xEF\xBB\xBF[S]\na = 1\n", {{"a", "1"}}},
         {"percent signs are plain text", "[S]\na = \"%(x)s %%\"\n", {{"a", "\"%(x)s %%\""}}},
         {"same indentation is a new entry", "[S]\n  a = 1\n  b = 2\n", {{"a", "1"}, {"b", "2"}}},
@@ -91,9 +96,9 @@ TEST(IniFile, WritesSectionsEntriesAndContinuationLines) {
 
 TEST(IniFile, WrittenDocumentReadsBackUnchanged) {
     IniDocument doc;
-    const Entries values = {{"a", "\"\t\""},          {"b", "\"x\n\ny\""}, {"c", "\" lead and trail \""},
-                            {"d", "Fore.RED"},        {"e", "[1;31m"},     {"f", "\"ä €\""},
-                            {"g", "\"line\nbreaks\""}};
+    const Entries values = {
+        {"a", "\"\t\""}, {"b", "\"x\n\ny\""}, {"c", "\" lead and trail \""}, {"d", "Fore.RED"},
+        {"e", "[1;31m"}, {"f", "\"ä €\""},    {"g", "\"line\nbreaks\""}};
     for (const auto& [k, v] : values) doc.set("S", k, v);
     doc.set("T", "k", "v");
     IniDocument back = parse_ok(doc.serialize());
@@ -114,8 +119,8 @@ TEST(IniFile, SetGetRemoveFoldKeysAndKeepOrder) {
     EXPECT_EQ(doc.get("CONSTS", "b"), "2");
     EXPECT_EQ(doc.get("CONSTS", "B"), "2");
     EXPECT_EQ(doc.get("consts", "b"), std::nullopt);  // section names are case-sensitive
-    doc.set("CONSTS", "B", "20");                       // keeps its place
-    doc.set("CONSTS", "New", "5");                      // appended
+    doc.set("CONSTS", "B", "20");                     // keeps its place
+    doc.set("CONSTS", "New", "5");                    // appended
     EXPECT_EQ(doc.entries("CONSTS"),
               (Entries{{"b", "20"}, {"a", "3"}, {"unknown_key", "4"}, {"new", "5"}}));
     EXPECT_TRUE(doc.remove("CONSTS", "A"));

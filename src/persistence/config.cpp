@@ -74,12 +74,6 @@ std::string shown_words(std::string_view stored) {
     return words ? join_words(*words) : io::strip_outer_chars(stored);
 }
 
-std::vector<DKW> all_setting_keys() {
-    std::vector<DKW> keys;
-    for (int i = 0; i < DKW_COUNT; ++i) keys.push_back(static_cast<DKW>(i));
-    return keys;
-}
-
 }  // namespace
 
 std::string setting_display_form(const SettingValue& value) {
@@ -94,6 +88,15 @@ std::string setting_plain_form(const SettingValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return *text;
     if (const auto* b = std::get_if<bool>(&value)) return *b ? "True" : "False";
     return std::to_string(std::get<long long>(value));
+}
+
+const std::vector<DKW>& Config::elements() {
+    static const std::vector<DKW> keys = [] {
+        std::vector<DKW> out;
+        for (int i = 0; i < DKW_COUNT; ++i) out.push_back(static_cast<DKW>(i));
+        return out;
+    }();
+    return keys;
 }
 
 Config::Config() : config_file_(io::settings_file_path()) {}
@@ -127,7 +130,7 @@ ConstDic Config::load_config() {
 
     const_dic_ = ConstDic::defaults();
     if (config_parser_.has_section(SECTION_CONSTS)) {
-        for (DKW key : all_setting_keys()) {
+        for (DKW key : elements()) {
             if (auto stored = config_parser_.get(SECTION_CONSTS, dkw_key(key))) {
                 const_dic_[key] = convert_config_element(*stored, key);
             }
@@ -194,7 +197,7 @@ bool Config::write_config() {
 }
 
 void Config::save_config(int input_fd) {
-    const std::vector<DKW> keys = all_setting_keys();
+    const std::vector<DKW> keys = elements();
     const auto& commands = config_parser_.entries(SECTION_COMMANDS);
     const std::size_t n = keys.size();
     const std::size_t m = commands.size();

@@ -63,6 +63,9 @@ class Config {
     /// Deletes the settings file (colors included).
     void remove_config();
 
+    /// The setting keys in the order the dialog numbers them (from 1).
+    static const std::vector<DKW>& elements();
+
   private:
     void element_dialog(DKW key, int input_fd);
     void custom_command_dialog(const std::string& name, bool from_menu, int input_fd);

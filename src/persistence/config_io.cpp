@@ -24,7 +24,7 @@ std::filesystem::path settings_file_path() {
     std::filesystem::path path = xdg_config({"vlx.config"}, true);
     std::error_code ec;
     std::filesystem::path full = std::filesystem::absolute(path, ec);
-    return ec ? path : full.lexically_normal();
+    return ec ? path : full;
 }
 
 LoadedDocument load_document(const std::filesystem::path& path) {

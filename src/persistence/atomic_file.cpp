@@ -58,6 +58,8 @@ std::error_code write_file_atomically(const std::filesystem::path& target,
     mode_t mode = new_file_mode();
     if (::stat(real.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+        // A file its owner made read-only is not replaced behind their back.
+        if (::access(real.c_str(), W_OK) != 0) return last_error();
         mode = st.st_mode & 07777;
     }
     std::filesystem::path dir = real.parent_path();

@@ -53,8 +53,17 @@ std::string upper_ascii(std::string_view s) {
     return out;
 }
 
+// Decimal digits whose number fits the settings' integer type: a larger number is no usable size
+// or count, and converting it would overflow.
 bool all_decimal_digits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (s.empty() ||
+        !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    std::string_view significant = s.substr(std::min(s.find_first_not_of('0'), s.size()));
+    constexpr std::string_view LIMIT = "9223372036854775807";
+    return significant.size() < LIMIT.size() ||
+           (significant.size() == LIMIT.size() && significant <= LIMIT);
 }
 
 bool positive_number(std::string_view s) {
@@ -97,7 +106,8 @@ bool validator_bool(std::string_view value, bool show_help) {
 
 bool validator_encoding(std::string_view value, bool show_help) {
     if (show_help) {
-        logger.info("Any text encoding name or alias known to ICU, e.g. utf-8, latin-1, cp1252, utf-16");
+        logger.info(
+            "Any text encoding name or alias known to ICU, e.g. utf-8, latin-1, cp1252, utf-16");
         return false;
     }
     return is_known_encoding(value);

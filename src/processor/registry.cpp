@@ -1,5 +1,6 @@
 #include "processor/registry.hpp"
 
+#include "const/argconstants.hpp"
 #include "processor/post_content.hpp"
 #include "processor/pre_content_actions.hpp"
 #include "processor/transformations.hpp"
@@ -9,7 +10,11 @@ namespace velmora {
 const Registry<StartupAction>& startup_actions() {
     static const Registry<StartupAction> registry = [] {
         Registry<StartupAction> r;
-        // The settings commands register here.
+        r.add({ARGS_CONFIG_REMOVE}, {"remove_config", [](AppContext& ctx) { ctx.config.remove_config(); }});
+        r.add({ARGS_CONFIG_FLUSH}, {"reset_config", [](AppContext& ctx) { ctx.config.reset_config(); }});
+        r.add({ARGS_CCONFIG_FLUSH}, {"reset_cconfig", [](AppContext& ctx) { ctx.cconfig.reset_config(); }});
+        r.add({ARGS_CONFIG}, {"save_config", [](AppContext& ctx) { ctx.config.save_config(); }});
+        r.add({ARGS_CCONFIG}, {"save_cconfig", [](AppContext& ctx) { ctx.cconfig.save_config(); }});
         return r;
     }();
     return registry;

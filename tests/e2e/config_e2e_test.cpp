@@ -39,7 +39,7 @@ class ConfigE2E : public testing::Test {
     TempDir dir_;
 };
 
-TEST_F(ConfigE2E, DISABLED_ConfigDialogChangesAValueAndTheNextRunShowsIt) {
+TEST_F(ConfigE2E, ConfigDialogChangesAValueAndTheNextRunShowsIt) {
     RunResult r = vlx({"--config"}, "peek_size\n7\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -59,7 +59,7 @@ TEST_F(ConfigE2E, DISABLED_ConfigDialogChangesAValueAndTheNextRunShowsIt) {
     EXPECT_EQ(config_text(), "[COMMANDS]\n\n[CONSTS]\npeek_size = \"7\"\n\n");
 }
 
-TEST_F(ConfigE2E, DISABLED_ConfigDialogAddsACustomCommandThatTheNextRunExpands) {
+TEST_F(ConfigE2E, ConfigDialogAddsACustomCommandThatTheNextRunExpands) {
     dir_.write("notes.txt", "a\nb\n");
     RunResult r = vlx({"--config"}, "25\n-X\n-n\n");
     EXPECT_EQ(r.status, 0);
@@ -73,7 +73,7 @@ TEST_F(ConfigE2E, DISABLED_ConfigDialogAddsACustomCommandThatTheNextRunExpands) 
     EXPECT_EQ(r.err, "");
 }
 
-TEST_F(ConfigE2E, DISABLED_DefaultCommandLineComesBeforeTheTypedWords) {
+TEST_F(ConfigE2E, DefaultCommandLineComesBeforeTheTypedWords) {
     dir_.write("notes.txt", "a\nb\n");
     write_config("[CONSTS]\ndefault_command_line = \"-n\"\n");
     RunResult r = vlx({"notes.txt"});
@@ -81,7 +81,7 @@ TEST_F(ConfigE2E, DISABLED_DefaultCommandLineComesBeforeTheTypedWords) {
     EXPECT_EQ(r.out, "1) a\n2) b\n");
 }
 
-TEST_F(ConfigE2E, DISABLED_ColorOfAChangedKeyAppearsInTheOutput) {
+TEST_F(ConfigE2E, ColorOfAChangedKeyAppearsInTheOutput) {
     dir_.write("notes.txt", "a\n");
     write_config("[CONSTS]\nstrip_color_on_pipe = \"no\"\n\n");
     RunResult r = vlx({"--cconfig"}, "line_numbers\nf196\n");
@@ -97,7 +97,7 @@ TEST_F(ConfigE2E, DISABLED_ColorOfAChangedKeyAppearsInTheOutput) {
     EXPECT_NE(r.out.find("\x1b[38;5;196m1)"), std::string::npos) << r.out;
 }
 
-TEST_F(ConfigE2E, DISABLED_ResetsKeepTheOtherSectionsAndRemoveDeletesTheFile) {
+TEST_F(ConfigE2E, ResetsKeepTheOtherSectionsAndRemoveDeletesTheFile) {
     const std::string file =
         "[COMMANDS]\n-x = \"-n\"\n\n[CONSTS]\npeek_size = \"7\"\n\n[COLORS]\nline_numbers = f1\n\n";
     write_config(file);
@@ -123,7 +123,7 @@ TEST_F(ConfigE2E, DISABLED_ResetsKeepTheOtherSectionsAndRemoveDeletesTheFile) {
     EXPECT_EQ(r.err, "No active config file has been found.\n");
 }
 
-TEST_F(ConfigE2E, DISABLED_EndOfInputInADialogWritesNothing) {
+TEST_F(ConfigE2E, EndOfInputInADialogWritesNothing) {
     for (const char* option : {"--config", "--cconfig"}) {
         SCOPED_TRACE(option);
         RunResult r = vlx({option}, "1\n");
@@ -133,7 +133,7 @@ TEST_F(ConfigE2E, DISABLED_EndOfInputInADialogWritesNothing) {
     }
 }
 
-TEST_F(ConfigE2E, DISABLED_InvalidSettingEndsTheRunWithStatusOneAndIsReset) {
+TEST_F(ConfigE2E, InvalidSettingEndsTheRunWithStatusOneAndIsReset) {
     dir_.write("notes.txt", "a\n");
     write_config("[CONSTS]\npeek_size = 7\n");
     RunResult r = vlx({"notes.txt"});
@@ -146,7 +146,7 @@ TEST_F(ConfigE2E, DISABLED_InvalidSettingEndsTheRunWithStatusOneAndIsReset) {
     EXPECT_EQ(r.out, "a\n");
 }
 
-TEST_F(ConfigE2E, DISABLED_InvalidColorEndsTheRunWithStatusOneAndIsReset) {
+TEST_F(ConfigE2E, InvalidColorEndsTheRunWithStatusOneAndIsReset) {
     dir_.write("notes.txt", "a\n");
     write_config("[COLORS]\nfound_keyword = RED\n");
     RunResult r = vlx({"notes.txt"});
@@ -155,7 +155,7 @@ TEST_F(ConfigE2E, DISABLED_InvalidColorEndsTheRunWithStatusOneAndIsReset) {
     EXPECT_EQ(config_text(), "[COLORS]\nfound_keyword = [31m\n\n");
 }
 
-TEST_F(ConfigE2E, DISABLED_FileThatIsNoINIEndsTheRunAndStaysUntouched) {
+TEST_F(ConfigE2E, FileThatIsNoINIEndsTheRunAndStaysUntouched) {
     dir_.write("notes.txt", "a\n");
     const std::string file = "peek_size = \"7\"\n[CONSTS]\n";
     write_config(file);
@@ -167,7 +167,7 @@ TEST_F(ConfigE2E, DISABLED_FileThatIsNoINIEndsTheRunAndStaysUntouched) {
     EXPECT_EQ(config_text(), file);
 }
 
-TEST_F(ConfigE2E, DISABLED_ConfigurationDirectoryThatCannotBeCreatedFailsAtLoad) {
+TEST_F(ConfigE2E, ConfigurationDirectoryThatCannotBeCreatedFailsAtLoad) {
     dir_.write("blocker", "a file where a folder should be");
     RunOptions options;
     options.env["VELMORA_CONFIG_DIR"] = (dir_.path() / "blocker").string();

@@ -186,7 +186,7 @@ TEST(Resume, FgWithoutStateLogsTheLoadingErrorAndEndsWithZero) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Error loading view state: [Errno 2] No such file or directory: '" +
-                         (config.path() / "viewstate_obj.bin").string() + "'\n");
+                         (config.path() / "velmora" / "viewstate_obj.bin").string() + "'\n");
 }
 
 TEST(CleanUp, DebugListsTheCachesAndEveryTemporaryFile) {

@@ -42,7 +42,9 @@ TEST_F(PBarTest, RendersBarAndPercentage) {
 TEST_F(PBarTest, ShrinksToTheTerminalAndAddsColors) {
     // 80 columns - 4 (prefix) - 5 (suffix with its added blank) - 4 - (4 + 1) = 62
     PBar wide(100, "Read", "done", 1, 500);
-    if (::isatty(STDERR_FILENO) == 0) EXPECT_EQ(wide.length(), 62);
+    if (::isatty(STDERR_FILENO) == 0) {
+        EXPECT_EQ(wide.length(), 62);
+    }
     ColorDic colors = ColorDic::defaults();
     PBar::set_colors(colors);
     PBar bar(4, "P", "s", 1, 4, "\u2501", "\u257a");

@@ -175,7 +175,8 @@ TEST_F(PythonOracle, DecodeUnicodeEscapesMatchesPython) {
         "\\", "\\", "\\", "x", "u", "U", "N", "{", "}", "0", "1", "3", "7", "8", "a", "c", "F",
         "e", "n", "t", "'", "\"", " ", "\n", "\u00e4", "\u20ac", "z", "\\xc3\\xa4", "\\x", "\\u00",
         "\\U0000", "\\U0011", "\\N{BULLET}", "\\N{latin small letter a}", "\\N{NO SUCH}", "\\x0",
-        "\\xe2\\x82\\xac", "\\377", "\\400",
+        "\\xe2\\x82\\xac", "\\377", "\\400", "\\N{ESC}", "\\N{line feed}", "\\N{NUL}",
+        "\\N{DEL}", "\\N{NBSP}", "\\N{BELL}", "\\N{ALERT}", "\\N{SPACE}", "\\N{tab}",
     };
     std::vector<std::string> inputs;
     for (int k = 0; k < 4000; ++k) inputs.push_back(test::random_text(rng, pool, 7));

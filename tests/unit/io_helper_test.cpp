@@ -22,7 +22,8 @@ using test::TempDir;
 // Standard error of the logger, captured for one test.
 class CapturedLog {
 public:
-    explicit CapturedLog(const TempDir& dir) : capture_(STDERR_FILENO, dir.file(".stderr"), false) {}
+    explicit CapturedLog(const TempDir& dir)
+        : capture_(STDERR_FILENO, dir.file(".stderr"), false) {}
     std::string text() const { return capture_.text(); }
 
 private:
@@ -49,7 +50,10 @@ TEST(ReadFile, TextModesAndBytes) {
         {"ok\xff\xfe!", "utf-8", ErrorMode::REPLACE, "ok\uFFFD\uFFFD!"},
         {"ok\xff\xfe!", "utf-8", ErrorMode::IGNORE, "ok!"},
         {"\xe4\xf6", "latin-1", ErrorMode::STRICT, "\u00e4\u00f6"},
-        {std::string("\xff\xfe" "a\0\n\0", 6), "utf-16", ErrorMode::STRICT, "a\n"},
+        {std::string("\xff\xfe"
+                     "a\0\n\0",
+                     6),
+         "utf-16", ErrorMode::STRICT, "a\n"},
         {"", "utf-8", ErrorMode::STRICT, ""},
     };
     for (const Case& c : cases) {
@@ -71,7 +75,8 @@ TEST(ReadFile, StrictFailureNamesTheByte) {
             IoHelper::read_file(path, false, "utf-8", ErrorMode::STRICT, length);
             ADD_FAILURE() << "no failure";
         } catch (const UnicodeDecodeError& e) {
-            EXPECT_STREQ(e.what(), "'utf-8' codec can't decode byte 0xff in position 3: invalid start byte");
+            EXPECT_STREQ(e.what(),
+                         "'utf-8' codec can't decode byte 0xff in position 3: invalid start byte");
         }
     }
 }
@@ -121,7 +126,8 @@ TEST(ReadFile, FailuresCarryErrno) {
 }
 
 std::vector<std::string> yielded(const std::string& path, std::string_view encoding = "utf-8",
-                                 ErrorMode mode = ErrorMode::STRICT, std::size_t stop_after = 1000000) {
+                                 ErrorMode mode = ErrorMode::STRICT,
+                                 std::size_t stop_after = 1000000) {
     std::vector<std::string> pieces;
     IoHelper::yield_file(path, encoding, mode, [&](std::string&& line) {
         pieces.push_back(std::move(line));
@@ -150,9 +156,11 @@ TEST(YieldFile, PiecesPerLine) {
     for (const Case& c : cases) {
         EXPECT_EQ(yielded(dir.write("y.txt", c.bytes)), c.pieces) << c.bytes.substr(0, 20);
     }
-    EXPECT_EQ(yielded(dir.write("y.txt", "1\n2\n3\n"), "utf-8", ErrorMode::STRICT, 2), (V{"1", "2"}));
+    EXPECT_EQ(yielded(dir.write("y.txt", "1\n2\n3\n"), "utf-8", ErrorMode::STRICT, 2),
+              (V{"1", "2"}));
     EXPECT_EQ(yielded(dir.write("y.txt", "\xe4\n\xff"), "latin-1"), (V{"\u00e4", "\u00ff"}));
-    EXPECT_EQ(yielded(dir.write("y.txt", "a\xff\nb"), "utf-8", ErrorMode::REPLACE), (V{"a\uFFFD", "b"}));
+    EXPECT_EQ(yielded(dir.write("y.txt", "a\xff\nb"), "utf-8", ErrorMode::REPLACE),
+              (V{"a\uFFFD", "b"}));
     EXPECT_THROW(yielded(dir.write("y.txt", "a\nb\xff")), UnicodeDecodeError);
     EXPECT_THROW(yielded(dir.file("nope")), IoError);
 }
@@ -198,7 +206,8 @@ TEST(WriteFile, WritesEncodedTextAndBytes) {
     EXPECT_EQ(dir.read("w.txt"), std::string("\0\xff", 2));
     IoHelper::write_file(path, "");
     EXPECT_EQ(dir.read("w.txt"), "");
-    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"w.txt"}) << "no temporary file left";
+    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"w.txt"})
+        << "no temporary file left";
 }
 
 TEST(WriteFile, KeepsPermissionsAndLinks) {
@@ -329,7 +338,8 @@ TEST(CreateFile, CreatesDirectoriesAndCleansUpOnFailure) {
     {
         CapturedLog log(dir);
         EXPECT_FALSE(IoHelper::create_file(blocked, "x", "utf-8"));
-        EXPECT_EQ(log.text(), "Error: The path '" + dir.file("plain/sub") + "' could not be created.\n");
+        EXPECT_EQ(log.text(),
+                  "Error: The path '" + dir.file("plain/sub") + "' could not be created.\n");
     }
     // Directories that existed before are kept.
     fs::create_directory(dir.file("kept"));
@@ -370,8 +380,7 @@ TEST(WriteFiles, EmptyContentAsksFirst) {
         {"", true, ""},  // end of input counts as Enter
         {"n\n", false, "Aborting...\n"},
         {"yes\n", false, "Aborting...\n"},
-        {"\xff\n", false,
-         "Input is not recognized in the given encoding: utf-8\nAborting...\n"},
+        {"\xff\n", false, "Input is not recognized in the given encoding: utf-8\nAborting...\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -398,11 +407,13 @@ TEST(WriteFiles, EachFileOnItsOwn) {
     EXPECT_EQ(dir.read("one.txt"), "text\n");
     EXPECT_EQ(dir.read("new/dir/two.txt"), "text\n");
     // Empty bytes need no question.
-    std::vector<std::string> written = IoHelper::write_files({dir.file("b.bin")}, "", "utf-8", true);
+    std::vector<std::string> written =
+        IoHelper::write_files({dir.file("b.bin")}, "", "utf-8", true);
     EXPECT_EQ(written.size(), 1u);
 }
 
-std::string stdin_content(const TempDir& dir, const std::string& input, bool one_line, bool binary) {
+std::string stdin_content(const TempDir& dir, const std::string& input, bool one_line,
+                          bool binary) {
     FdRedirect redirect(STDIN_FILENO, dir.write(".stdin", input), true);
     std::string content = IoHelper::get_stdin_content(one_line, binary);
     // Drain what is left so that no test sees another's input.

@@ -60,8 +60,8 @@ std::size_t valid_prefix_length(std::string_view bytes) noexcept {
     while (i < n) {
         // ASCII runs are the common case: 32 bytes per round while no high bit is set.
         while (i + 32 <= n) {
-            std::uint64_t any = load64(p + i) | load64(p + i + 8) | load64(p + i + 16) |
-                                load64(p + i + 24);
+            std::uint64_t any =
+                load64(p + i) | load64(p + i + 8) | load64(p + i + 16) | load64(p + i + 24);
             if (any & HIGH_BITS) break;
             i += 32;
         }

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "fd_capture.hpp"
@@ -488,6 +491,50 @@ TEST(DupStdStreams, RestoresRedirectedStreams) {
     }
     EXPECT_EQ(::isatty(STDIN_FILENO), 0);
     EXPECT_EQ(IoHelper::read_stdin_line(), "from file");
+}
+
+// A prompt reads the terminal although standard input is a file: the child process gets a
+// pseudo-terminal as its controlling terminal, the parent types a line into it.
+TEST(DupStdStreams, ReadsTheTerminalWhileStdinIsAFile) {
+    TempDir dir;
+    std::string stdin_file = dir.write(".stdin", "from file\n");
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        GTEST_SKIP() << "no pseudo-terminals here";
+    }
+    std::string slave_name = ::ptsname(master);
+    int result_pipe[2];
+    ASSERT_EQ(::pipe(result_pipe), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(result_pipe[0]);
+        ::alarm(20);  // never hang the suite
+        ::setsid();
+        int slave = ::open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
+        int file = ::open(stdin_file.c_str(), O_RDONLY);
+        ::dup2(file, STDIN_FILENO);
+        std::string report;
+        auto line = IoHelper::read_terminal_line();
+        report += line ? *line : std::string("<none>");
+        report += "|";
+        report += IoHelper::read_stdin_line().value_or("<none>");
+        ssize_t ignored = ::write(result_pipe[1], report.data(), report.size());
+        (void)ignored;
+        ::close(slave);
+        std::_Exit(0);
+    }
+    ::close(result_pipe[1]);
+    std::string typed = "typed answer\n";
+    ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(result_pipe[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(result_pipe[0]);
+    ::close(master);
+    EXPECT_EQ(report, "typed answer|from file");
 }
 
 }  // namespace

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -24,12 +23,12 @@ using test::TempDir;
 
 // Standard error of the logger, captured for one test.
 class CapturedLog {
-public:
+  public:
     explicit CapturedLog(const TempDir& dir)
         : capture_(STDERR_FILENO, dir.file(".stderr"), false) {}
     std::string text() const { return capture_.text(); }
 
-private:
+  private:
     FdRedirect capture_;
 };
 
@@ -529,7 +528,8 @@ TEST(DupStdStreams, ReadsTheTerminalWhileStdinIsAFile) {
     ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     std::string report;
     char buffer[256];
-    for (ssize_t n; (n = ::read(result_pipe[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    for (ssize_t n; (n = ::read(result_pipe[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, n);
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(result_pipe[0]);

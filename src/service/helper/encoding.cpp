@@ -247,14 +247,20 @@ bool is_conversion_error(UErrorCode err) {
            err == U_TRUNCATED_CHAR_FOUND;
 }
 
-std::string icu_reason(const Codec& codec, UErrorCode err) {
-    bool unicode_form = codec.icu_name.rfind("UTF-", 0) == 0;
+std::string icu_reason(const Codec& codec, UErrorCode err, std::size_t bad_length) {
+    // The reasons Python's codecs give, so that messages read the same.
+    bool utf16 = codec.icu_name.rfind("UTF-16", 0) == 0;
+    bool utf32 = codec.icu_name.rfind("UTF-32", 0) == 0;
     if (err == U_TRUNCATED_CHAR_FOUND) {
-        return unicode_form ? "truncated data" : "incomplete multibyte sequence";
+        // UTF-16: an odd byte is cut data, a high surrogate without its partner an early end.
+        if (utf16) return bad_length % 2 == 1 ? "truncated data" : "unexpected end of data";
+        return utf32 ? "truncated data" : "incomplete multibyte sequence";
     }
     if (codec.icu_name == "US-ASCII") return "ordinal not in range(128)";
+    if (utf16) return "illegal UTF-16 surrogate";
+    if (utf32) return "code point not in range(0x110000)";
     if (err == U_INVALID_CHAR_FOUND) return "character maps to <undefined>";
-    return unicode_form ? "illegal encoding" : "illegal multibyte sequence";
+    return "illegal multibyte sequence";
 }
 
 // Runs one piece through an ICU converter in the to-Unicode direction. Invalid input stops the
@@ -284,7 +290,7 @@ void icu_decode_piece(UConverter* conv, const Codec& codec, std::string_view byt
                                               : 0);
                 throw UnicodeDecodeError(decode_error_message(
                     codec.display, std::string_view(bad, static_cast<std::size_t>(bad_len)), pos,
-                    icu_reason(codec, err)));
+                    icu_reason(codec, err, static_cast<std::size_t>(bad_len))));
             }
             if (mode == ErrorMode::REPLACE) {
                 static const UChar fffd = 0xFFFD;

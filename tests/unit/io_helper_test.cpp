@@ -154,6 +154,7 @@ TEST(YieldFile, PiecesPerLine) {
         {"", {}},
         {"\u00e4\u20ac\n\U0001F600", {"\u00e4\u20ac", "\U0001F600"}},
         {split_crlf, {std::string(65535, 'x'), "y"}},
+        {std::string(300000, 'l') + "\rz\n", {std::string(300000, 'l'), "z", ""}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(yielded(dir.write("y.txt", c.bytes)), c.pieces) << c.bytes.substr(0, 20);
@@ -436,6 +437,7 @@ TEST(StdinContent, ModesAndCtrlZ) {
         {"x\n\x1a\r\nmore", false, false, "x\n"},
         {"tail\x1a", false, false, "tail\x1a"},
         {"bad\xff\n", false, false, "bad\uFFFD\n"},
+        {std::string(200000, 'z') + "\x1a\nafter\n", false, false, std::string(200000, 'z')},
         {"first\r\nsecond\n", true, false, "first"},
         {"one\x1a\n", true, false, "one"},
         {"cr\rnext", true, false, "cr"},
@@ -446,7 +448,7 @@ TEST(StdinContent, ModesAndCtrlZ) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(stdin_content(dir, c.input, c.one_line, c.binary), c.expected)
-            << c.input << " one_line=" << c.one_line << " binary=" << c.binary;
+            << c.input.substr(0, 40) << " one_line=" << c.one_line << " binary=" << c.binary;
     }
 }
 

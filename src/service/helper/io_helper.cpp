@@ -146,10 +146,11 @@ void yield_file(const std::string& path, std::string_view encoding, ErrorMode er
     std::string text;
     std::string chunk;
     std::size_t pos = 0;
+    std::size_t scanned = 0;  // no line end in [pos, scanned): a long line is not searched again
     bool eof = false;
     bool ended_with_break = false;
     for (;;) {
-        std::size_t k = text.find_first_of("\r\n", pos);
+        std::size_t k = text.find_first_of("\r\n", std::max(pos, scanned));
         bool need_more =
             k == std::string::npos || (text[k] == '\r' && k + 1 == text.size() && !eof);
         if (need_more) {
@@ -163,6 +164,7 @@ void yield_file(const std::string& path, std::string_view encoding, ErrorMode er
                 }
                 return;
             }
+            scanned = text.size() - pos - (k == std::string::npos ? 0 : 1);
             text.erase(0, pos);
             pos = 0;
             chunk.clear();

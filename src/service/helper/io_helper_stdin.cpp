@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -83,6 +84,7 @@ std::string read_stdin_text(std::string_view encoding, ErrorMode errors) {
     std::string text;            // decoded, line ends translated
     std::string decoded;         // decoder output of one read
     std::size_t line_start = 0;  // first line not yet checked for the Ctrl+Z marker
+    std::size_t scanned = 0;     // no LF in [line_start, scanned)
     bool pending_cr = false;
     char buffer[1 << 16];
     bool eof = false;
@@ -110,10 +112,14 @@ std::string read_stdin_text(std::string_view encoding, ErrorMode errors) {
         decoded.clear();
         // Check every complete line (and at the end the last, unterminated one).
         for (;;) {
-            std::size_t lf = text.find('\n', line_start);
+            std::size_t lf = text.find('\n', std::max(line_start, scanned));
             std::size_t end =
                 lf == std::string::npos ? (eof ? text.size() : std::string::npos) : lf + 1;
-            if (end == std::string::npos || end == line_start) break;
+            if (end == std::string::npos) {
+                scanned = text.size();
+                break;
+            }
+            if (end == line_start) break;
             if (end - line_start >= 2 && text[end - 2] == '\x1a') {
                 text.resize(end - 2);
                 return text;

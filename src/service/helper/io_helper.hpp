@@ -37,8 +37,8 @@ std::string read_file(const std::string& path, bool binary = false,
 /// Chunk size of the progress-bar read of very large files (250 MiB).
 inline constexpr std::size_t READ_CHUNK_SIZE = 262144000;
 
-/// Lazily yields the lines of a text file (line ends removed; one extra empty piece after a final
-/// LF). `sink` returns false to stop early.
+/// Lazily yields the lines of a text file (LF, CR LF and CR end a line and are removed; one extra
+/// empty piece follows a final line end). `sink` returns false to stop early.
 void yield_file(const std::string& path, std::string_view encoding, ErrorMode errors,
                 const std::function<bool(std::string&&)>& sink);
 /// Lazily yields the bytes of a file.

@@ -151,17 +151,18 @@ LineReplacer::LineReplacer(const std::vector<Query>& queries,
 
 bool LineReplacer::apply(std::string_view line, const ColorDic& colors, std::string& display,
                          std::string& plain, std::vector<std::string>* errors) const {
-    AnsiLine layout(line);
+    AnsiLine& layout = layout_;
+    layout.assign(line);
     std::string_view cur_display = line;
     std::string_view cur_plain = layout.plain();
     std::string own_display;  // the current lines once something was replaced
     std::string own_plain;
     bool changed = false;
 
-    std::vector<Interval> hits;  // byte intervals of the current plain line
-    std::vector<Regex::Match> matches;
-    std::string scratch;
-    std::string expansion;
+    std::vector<Interval>& hits = hits_;  // byte intervals of the current plain line
+    std::vector<Regex::Match>& matches = matches_;
+    std::string& scratch = scratch_;
+    std::string& expansion = expansion_;
     const std::string& replace_color = colors[CKW::REPLACE];
     const std::string& reset_all = colors[CKW::RESET_ALL];
 

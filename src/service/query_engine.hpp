@@ -96,6 +96,12 @@ class LineReplacer {
         std::unique_ptr<ReplaceTemplate> pattern_template;
     };
     std::vector<Entry> entries_;
+    // Reused from line to line, so that a line without hits costs no allocation.
+    mutable AnsiLine layout_;
+    mutable std::vector<Interval> hits_;
+    mutable std::vector<Regex::Match> matches_;
+    mutable std::string scratch_;
+    mutable std::string expansion_;
 };
 
 /// (display line, plain line) after replacing the hits of the first `replacements.size()`

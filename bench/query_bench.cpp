@@ -28,7 +28,7 @@ constexpr std::size_t TARGET_BYTES = 100u << 20;
 // literal, one in 40 a date-like number for the pattern. `colored` wraps some words in colors.
 std::vector<std::string> make_lines(bool colored) {
     static const char* WORDS[] = {"alpha", "beta", "gamma", "delta", "omega", "lorem", "ipsum",
-                                  "dolor", "sit", "amet", "velit", "esse", "quam", "nulla"};
+                                  "dolor", "sit",  "amet",  "velit", "esse",  "quam",  "nulla"};
     std::uint64_t state = 0x9E3779B97F4A7C15ULL;
     auto next = [&state] {
         state ^= state << 13;

@@ -1,5 +1,7 @@
 #include "argparser.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -355,10 +357,12 @@ bool ArgParser::add_path_struct(const std::string& word) {
     if (word.find('\0') != std::string::npos) return false;
     std::string normalized = normalized_path(word);
     std::string literal = literal_path(word, normalized);
+    unsigned normalized_mode = path_mode(normalized);
+    unsigned literal_mode = literal == normalized ? normalized_mode : path_mode(literal);
     bool same_stem = path_stem(normalized) == path_stem(literal);
     bool recorded = false;
-    auto check = [&](bool (*test)(const std::string&), PathKind kind) {
-        bool n = test(normalized), l = test(literal);
+    auto check = [&](bool (*is_kind)(unsigned), PathKind kind) {
+        bool n = is_kind(normalized_mode), l = is_kind(literal_mode);
         if (n && (!l || same_stem)) {
             path_structs_.emplace_back(kind, normalized);
             recorded = true;
@@ -367,8 +371,8 @@ bool ArgParser::add_path_struct(const std::string& word) {
             recorded = true;
         }
     };
-    check(is_file_path, IS_FILE);
-    check(is_dir_path, IS_DIR);
+    check([](unsigned m) { return S_ISREG(m); }, IS_FILE);
+    check([](unsigned m) { return S_ISDIR(m); }, IS_DIR);
     // A web address with its scheme is no file-name pattern, even when its query holds a "?".
     bool url = word.find("://") != std::string::npos && is_valid_uri(word);
     if (word[0] != '-' && has_pattern_chars(word) && !url) {
@@ -418,13 +422,18 @@ void ArgParser::add_replacement(const std::string& text, bool delete_mode) {
 void ArgParser::examine_hit(const std::string& hit, bool dot_files) {
     std::string normalized = normalized_path(hit);
     std::string literal = literal_path(hit, normalized);
-    bool literal_differs = path_exists(literal) && path_stem(literal) != path_stem(normalized);
-    const std::string& chosen = path_exists(normalized) && !literal_differs ? normalized : literal;
+    unsigned normalized_mode = path_mode(normalized);
+    unsigned literal_mode = literal == normalized ? normalized_mode : path_mode(literal);
+    bool literal_differs = literal_mode != 0 && path_stem(literal) != path_stem(normalized);
+    bool take_normalized = normalized_mode != 0 && !literal_differs;
+    const std::string& chosen = take_normalized ? normalized : literal;
+    unsigned mode = take_normalized ? normalized_mode : literal_mode;
     bool hidden = !dot_files && path_name(chosen).compare(0, 1, ".") == 0;
-    if (is_file_path(chosen)) {
-        if (!hidden) known_files_.push_back(chosen);
-    } else if (is_dir_path(chosen)) {
-        if (!hidden) dirs_.push_back(chosen);
+    if (hidden) return;
+    if (S_ISREG(mode)) {
+        known_files_.push_back(chosen);
+    } else if (S_ISDIR(mode)) {
+        dirs_.push_back(chosen);
     }
 }
 

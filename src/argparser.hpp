@@ -27,9 +27,12 @@ class ArgParser {
               bool unicode_escaped_find = true, bool unicode_escaped_replace = true,
               CustomCommands custom_commands = {});
 
-    /// Classifies argv[1:]; argv[0] is the program name.
+    /// Classifies argv[1:]; argv[0] is the program name. `delete_mode` is the REPL's "!del":
+    /// queries and replacements are removed instead of added.
     void gen_arguments(const std::vector<std::string>& argv, bool delete_mode = false);
-    /// gen_arguments, then (classified options, unrecognised options, echo text).
+    /// gen_arguments, then (classified options, unrecognised options, echo text). Throws
+    /// RegexError for an invalid match pattern and LookupError when echo words meet an unknown
+    /// file encoding.
     std::tuple<ArgList, std::vector<std::string>, std::string> get_arguments(
         const std::vector<std::string>& argv, bool delete_mode = false);
     const ArgList& get_args() const { return args_; }

@@ -19,7 +19,7 @@ namespace {
 // Emitting a text means one line in the pager buffer with -M, else the text and a line end on
 // standard output. Lines are written in pieces so that the plain path builds no strings.
 class Emitter {
-public:
+  public:
     explicit Emitter(std::vector<std::string>* more_buffer) : more_(more_buffer) {}
 
     void line(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
@@ -37,7 +37,7 @@ public:
         o.put('\n');
     }
 
-private:
+  private:
     std::vector<std::string>* more_;
 };
 
@@ -75,7 +75,8 @@ std::string grep_only_text(const Keywords& kw, std::string_view plain, const Col
     std::vector<Piece> pieces;
     pieces.reserve(kw.found.size() + kw.matched.size());
     for (const QueryHit& h : kw.found) pieces.push_back({h.interval.start, h.interval.end, true});
-    for (const QueryHit& h : kw.matched) pieces.push_back({h.interval.start, h.interval.end, false});
+    for (const QueryHit& h : kw.matched)
+        pieces.push_back({h.interval.start, h.interval.end, false});
     std::stable_sort(pieces.begin(), pieces.end(),
                      [](const Piece& a, const Piece& b) { return a.start < b.start; });
     utf8::PositionCursor cursor(plain);
@@ -131,7 +132,8 @@ std::string peek_separator(const ColorDic& colors, long long prefix_length, long
     const std::string indent(static_cast<std::size_t>(indent_width), ' ');
     const std::string& color = colors[CKW::NUMBER];
     const std::string& reset = colors[CKW::RESET_ALL];
-    std::string colon_line = indent + std::string(static_cast<std::size_t>(d), ' ') + " " + color + ":" + reset;
+    std::string colon_line =
+        indent + std::string(static_cast<std::size_t>(d), ' ') + " " + color + ":" + reset;
     std::string text;
     text += colon_line + "\n";
     text += indent + color + "(" + count_text + ")" + reset + "\n";
@@ -152,7 +154,8 @@ void print_excluded_by_peek(const AppContext& ctx, long long excluded_by_peek) {
     out().write(peek_separator(ctx.color_dic, prefix_length, count));
 }
 
-bool print_file(AppContext& ctx, std::vector<std::string>* more_buffer, long long excluded_by_peek) {
+bool print_file(AppContext& ctx, std::vector<std::string>* more_buffer,
+                long long excluded_by_peek) {
     const ContentBuffer& content = ctx.content;
     if (content.empty()) return false;
     Emitter emit(more_buffer);
@@ -176,7 +179,8 @@ bool print_file(AppContext& ctx, std::vector<std::string>* more_buffer, long lon
 
     const std::size_t replaced = std::min(replacements.size(), queries.size());
     LineReplacer replacer(queries, replacements);
-    QueryManager manager(std::vector<Query>(queries.begin() + static_cast<std::ptrdiff_t>(replaced), queries.end()));
+    QueryManager manager(
+        std::vector<Query>(queries.begin() + static_cast<std::ptrdiff_t>(replaced), queries.end()));
 
     std::deque<std::string> leading_context;
     long long last_hit = -context_lines - 1;
@@ -199,7 +203,8 @@ bool print_file(AppContext& ctx, std::vector<std::string>* more_buffer, long lon
         errors.clear();
         std::string_view display = content.lines[i];
         std::string_view plain;
-        if (!replacer.empty() && replacer.apply(display, colors, replaced_display, replaced_plain, &errors)) {
+        if (!replacer.empty() &&
+            replacer.apply(display, colors, replaced_display, replaced_plain, &errors)) {
             display = replaced_display;
             layout.assign(display);
             plain = replaced_plain;
@@ -229,7 +234,8 @@ bool print_file(AppContext& ctx, std::vector<std::string>* more_buffer, long lon
                 text.reserve(prefix.size() + display.size() + suffix.size());
                 text.append(prefix).append(display).append(suffix);
                 leading_context.push_back(std::move(text));
-                if (static_cast<long long>(leading_context.size()) > context_lines) leading_context.pop_front();
+                if (static_cast<long long>(leading_context.size()) > context_lines)
+                    leading_context.pop_front();
             }
             continue;
         }
@@ -248,13 +254,13 @@ bool print_file(AppContext& ctx, std::vector<std::string>* more_buffer, long lon
 
         bool message = false;
         if (!kw.found.empty()) {
-            emit.line(colors[CKW::FOUND_MESSAGE] + "---------- Found:   (" + message_entries(kw.found) +
-                      ") ----------" + colors[CKW::RESET_ALL]);
+            emit.line(colors[CKW::FOUND_MESSAGE] + "---------- Found:   (" +
+                      message_entries(kw.found) + ") ----------" + colors[CKW::RESET_ALL]);
             message = true;
         }
         if (!kw.matched.empty()) {
-            emit.line(colors[CKW::MATCHED_MESSAGE] + "---------- Matched: (" + message_entries(kw.matched) +
-                      ") ----------" + colors[CKW::RESET_ALL]);
+            emit.line(colors[CKW::MATCHED_MESSAGE] + "---------- Matched: (" +
+                      message_entries(kw.matched) + ") ----------" + colors[CKW::RESET_ALL]);
             message = true;
         }
         if (message && !more) wait_for_enter_hook()();
@@ -262,8 +268,8 @@ bool print_file(AppContext& ctx, std::vector<std::string>* more_buffer, long lon
     return any_hit;
 }
 
-void print_raw_view_lines(const AppContext& ctx, std::string_view display_name, std::string_view first_line,
-                          const LineSource& next_line) {
+void print_raw_view_lines(const AppContext& ctx, std::string_view display_name,
+                          std::string_view first_line, const LineSource& next_line) {
     const bool peek = ctx.u_args[ARGS_PEEK];
     const long long peek_size = ctx.const_dic.integer(DKW::PEEK_SIZE);
     std::string name_line(display_name);
@@ -286,7 +292,8 @@ void print_raw_view_lines(const AppContext& ctx, std::string_view display_name, 
         line.clear();
     }
     if (!tail.empty()) {
-        if (count > 2 * peek_size) out().write(peek_separator(ctx.color_dic, 21, count - 2 * peek_size));
+        if (count > 2 * peek_size)
+            out().write(peek_separator(ctx.color_dic, 21, count - 2 * peek_size));
         for (const std::string& t : tail) print_line(t);
     }
     print_line("");

@@ -34,8 +34,8 @@ using LineSource = std::function<bool(std::string&)>;
 /// The printing side of the hex and bit views: the display name and ":", the first line (the
 /// header or the read failure), then every further line, with -p keeping only the first and the
 /// last `peek_size` lines around the separator, and an empty line at the end.
-void print_raw_view_lines(const AppContext& ctx, std::string_view display_name, std::string_view first_line,
-                          const LineSource& next_line);
+void print_raw_view_lines(const AppContext& ctx, std::string_view display_name,
+                          std::string_view first_line, const LineSource& next_line);
 
 /// How the output waits for Enter after a message (reads one line from the terminal). Tests
 /// replace it; the default flushes standard output first and ignores end of input and

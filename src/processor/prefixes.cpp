@@ -27,8 +27,8 @@ struct TemplateKeyHash {
     std::size_t operator()(const TemplateKey& k) const {
         std::size_t h = std::hash<std::string>()(k.color);
         h ^= std::hash<std::string>()(k.reset) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-        h ^= static_cast<std::size_t>(k.mode) * 0x100000001b3ULL + static_cast<std::size_t>(k.line_width) * 131 +
-             static_cast<std::size_t>(k.file_width);
+        h ^= static_cast<std::size_t>(k.mode) * 0x100000001b3ULL +
+             static_cast<std::size_t>(k.line_width) * 131 + static_cast<std::size_t>(k.file_width);
         return h;
     }
 };
@@ -53,7 +53,8 @@ TemplateCache line_length_prefix_cache("_calculate_line_length_prefix_spacing", 
 }();
 
 const PrefixTemplate& calculate_line_prefix_spacing(LineMode mode, int line_width, int file_width,
-                                                    const std::string& color, const std::string& reset) {
+                                                    const std::string& color,
+                                                    const std::string& reset) {
     TemplateKey key{static_cast<int>(mode), line_width, file_width, color, reset};
     return line_prefix_cache.get_or_compute(key, [&] {
         PrefixTemplate t{mode, line_width, file_width, color, reset};
@@ -96,13 +97,12 @@ void append_left(std::string& out, long long value, int width) {
 }  // namespace
 
 std::string get_line_prefix(const AppContext& ctx, long long line_number, long long file_number) {
-    LineMode mode = ctx.u_args[ARGS_FILE_PREFIX]  ? LineMode::FILE_PREFIX
-                    : ctx.u_files.size() > 1      ? LineMode::SEVERAL_FILES
-                                                  : LineMode::ONE_FILE;
-    const PrefixTemplate& t =
-        calculate_line_prefix_spacing(mode, ctx.u_files.all_line_number_place_holder,
-                                      ctx.u_files.file_number_place_holder, ctx.color_dic[CKW::NUMBER],
-                                      ctx.color_dic[CKW::RESET_ALL]);
+    LineMode mode = ctx.u_args[ARGS_FILE_PREFIX] ? LineMode::FILE_PREFIX
+                    : ctx.u_files.size() > 1     ? LineMode::SEVERAL_FILES
+                                                 : LineMode::ONE_FILE;
+    const PrefixTemplate& t = calculate_line_prefix_spacing(
+        mode, ctx.u_files.all_line_number_place_holder, ctx.u_files.file_number_place_holder,
+        ctx.color_dic[CKW::NUMBER], ctx.color_dic[CKW::RESET_ALL]);
     std::string out;
     out.reserve(t.head.size() + t.tail.size() + 24);
     out.append(t.head);
@@ -132,7 +132,8 @@ std::string get_line_length_prefix(const AppContext& ctx, const std::string& pre
         length = utf8::char_count(remove_ansi_codes_from_line(line));
     }
     const PrefixTemplate& t = calculate_line_length_prefix_spacing(
-        ctx.u_files.file_line_length_place_holder, ctx.color_dic[CKW::LINE_LENGTH], ctx.color_dic[CKW::RESET_ALL]);
+        ctx.u_files.file_line_length_place_holder, ctx.color_dic[CKW::LINE_LENGTH],
+        ctx.color_dic[CKW::RESET_ALL]);
     std::string out;
     out.reserve(prev_prefix.size() + t.head.size() + t.tail.size() + 24);
     out.append(prev_prefix);
@@ -142,9 +143,10 @@ std::string get_line_length_prefix(const AppContext& ctx, const std::string& pre
     return out;
 }
 
-std::string get_file_prefix(const AppContext& ctx, const std::string& prev_prefix, long long file_index,
-                            bool hyperlink) {
-    if (file_index < 0 || static_cast<std::size_t>(file_index) >= ctx.u_files.size()) return prev_prefix;
+std::string get_file_prefix(const AppContext& ctx, const std::string& prev_prefix,
+                            long long file_index, bool hyperlink) {
+    if (file_index < 0 || static_cast<std::size_t>(file_index) >= ctx.u_files.size())
+        return prev_prefix;
     const std::string& name = ctx.u_files[static_cast<std::size_t>(file_index)].displayname;
     std::string text;
     if (hyperlink) {

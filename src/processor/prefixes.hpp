@@ -27,8 +27,8 @@ std::string get_line_length_prefix(const AppContext& ctx, const std::string& pre
 
 /// The file-name prefix of the file at `file_index` (negative: the REPL, no change). With -n
 /// (and not as hyperlink) the name goes in front of the number as "name:".
-std::string get_file_prefix(const AppContext& ctx, const std::string& prev_prefix, long long file_index,
-                            bool hyperlink = false);
+std::string get_file_prefix(const AppContext& ctx, const std::string& prev_prefix,
+                            long long file_index, bool hyperlink = false);
 
 /// Empties the memoized prefix templates (the REPL does so when its colors change).
 void clear_prefix_caches();

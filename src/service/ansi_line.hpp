@@ -34,7 +34,7 @@ struct AnsiSegment {
 
 /// The sequences of one display line and its plain text. Reusable: `assign` keeps the buffers.
 class AnsiLine {
-public:
+  public:
     AnsiLine() = default;
     explicit AnsiLine(std::string_view display) { assign(display); }
     AnsiLine(const AnsiLine&) = delete;
@@ -53,7 +53,7 @@ public:
     /// after every sequence that precedes it; the display size at or past the plain end.
     std::size_t display_offset(std::size_t plain_byte) const;
 
-private:
+  private:
     std::string_view display_;
     std::string plain_;
     std::vector<AnsiSegment> segments_;
@@ -65,7 +65,7 @@ private:
 /// (each entry's styles are the sequences since the last reset), so that a long line whose
 /// colors never reset still needs memory in proportion to its length.
 class StyleMap {
-public:
+  public:
     StyleMap() = default;
     StyleMap(const AnsiLine& line, std::string_view reset_all);
 
@@ -82,7 +82,7 @@ public:
     /// Number of plain characters.
     std::size_t plain_length() const { return plain_chars_; }
 
-private:
+  private:
     struct Entry {
         std::size_t plain_byte;
         std::size_t plain_char;

@@ -12,14 +12,19 @@ namespace {
 // "reset_matched", "reset_found", "matched_pattern", "found_keyword".
 int code_rank(CKW code) {
     switch (code) {
-        case CKW::RESET_MATCHED: return 3;
-        case CKW::RESET_FOUND: return 2;
-        case CKW::MATCHED: return 1;
-        default: return 0;
+        case CKW::RESET_MATCHED:
+            return 3;
+        case CKW::RESET_FOUND:
+            return 2;
+        case CKW::MATCHED:
+            return 1;
+        default:
+            return 0;
     }
 }
 
-void add_marks(const std::vector<QueryHit>& hits, CKW open, CKW close, std::vector<KeywordMark>& marks) {
+void add_marks(const std::vector<QueryHit>& hits, CKW open, CKW close,
+               std::vector<KeywordMark>& marks) {
     if (hits.empty()) return;
     std::vector<Interval> intervals;
     intervals.reserve(hits.size());
@@ -33,7 +38,9 @@ void add_marks(const std::vector<QueryHit>& hits, CKW open, CKW close, std::vect
 }
 
 void sort_by_start(std::vector<QueryHit>& hits) {
-    auto by_start = [](const QueryHit& a, const QueryHit& b) { return a.interval.start < b.interval.start; };
+    auto by_start = [](const QueryHit& a, const QueryHit& b) {
+        return a.interval.start < b.interval.start;
+    };
     // One query gives its hits in order already.
     if (std::is_sorted(hits.begin(), hits.end(), by_start)) return;
     std::stable_sort(hits.begin(), hits.end(), by_start);
@@ -69,10 +76,11 @@ std::vector<Interval> optimize_intervals(std::vector<Interval> intervals) {
     return merged;
 }
 
-QueryManager::QueryManager(std::vector<Query> highlight_queries) : queries_(std::move(highlight_queries)) {
+QueryManager::QueryManager(std::vector<Query> highlight_queries)
+    : queries_(std::move(highlight_queries)) {
     for (const Query& q : queries_) {
-        literals_.push_back(q.is_literal() ? std::make_unique<LiteralMatcher>(q.text(), q.ignore_case)
-                                           : nullptr);
+        literals_.push_back(
+            q.is_literal() ? std::make_unique<LiteralMatcher>(q.text(), q.ignore_case) : nullptr);
     }
 }
 
@@ -126,14 +134,16 @@ void QueryManager::find_keywords(std::string_view plain_line, Keywords& out) con
     std::sort(out.marks.begin(), out.marks.end(), descending);
 }
 
-LineReplacer::LineReplacer(const std::vector<Query>& queries, const std::vector<std::string>& replacements) {
+LineReplacer::LineReplacer(const std::vector<Query>& queries,
+                           const std::vector<std::string>& replacements) {
     std::size_t n = std::min(queries.size(), replacements.size());
     for (std::size_t i = 0; i < n; ++i) {
         Entry e{queries[i], replacements[i], nullptr, nullptr};
         if (e.query.is_literal()) {
             e.literal = std::make_unique<LiteralMatcher>(e.query.text(), e.query.ignore_case);
         } else {
-            e.pattern_template = std::make_unique<ReplaceTemplate>(e.replacement, e.query.pattern());
+            e.pattern_template =
+                std::make_unique<ReplaceTemplate>(e.replacement, e.query.pattern());
         }
         entries_.push_back(std::move(e));
     }
@@ -141,17 +151,18 @@ LineReplacer::LineReplacer(const std::vector<Query>& queries, const std::vector<
 
 bool LineReplacer::apply(std::string_view line, const ColorDic& colors, std::string& display,
                          std::string& plain, std::vector<std::string>* errors) const {
-    AnsiLine layout(line);
+    AnsiLine& layout = layout_;
+    layout.assign(line);
     std::string_view cur_display = line;
     std::string_view cur_plain = layout.plain();
     std::string own_display;  // the current lines once something was replaced
     std::string own_plain;
     bool changed = false;
 
-    std::vector<Interval> hits;  // byte intervals of the current plain line
-    std::vector<Regex::Match> matches;
-    std::string scratch;
-    std::string expansion;
+    std::vector<Interval>& hits = hits_;  // byte intervals of the current plain line
+    std::vector<Regex::Match>& matches = matches_;
+    std::string& scratch = scratch_;
+    std::string& expansion = expansion_;
     const std::string& replace_color = colors[CKW::REPLACE];
     const std::string& reset_all = colors[CKW::RESET_ALL];
 
@@ -178,7 +189,8 @@ bool LineReplacer::apply(std::string_view line, const ColorDic& colors, std::str
 
         std::string new_display;
         std::string new_plain;
-        new_display.reserve(cur_display.size() + hits.size() * (replace_color.size() + reset_all.size() + 8));
+        new_display.reserve(cur_display.size() +
+                            hits.size() * (replace_color.size() + reset_all.size() + 8));
         new_plain.reserve(cur_plain.size());
         std::size_t prev_display = 0;
         std::size_t prev_plain = 0;
@@ -218,10 +230,9 @@ bool LineReplacer::apply(std::string_view line, const ColorDic& colors, std::str
     return true;
 }
 
-std::pair<std::string, std::string> replace_queries_in_line(std::string_view line,
-                                                            const std::vector<Query>& queries,
-                                                            const std::vector<std::string>& replacements,
-                                                            const ColorDic& colors) {
+std::pair<std::string, std::string> replace_queries_in_line(
+    std::string_view line, const std::vector<Query>& queries,
+    const std::vector<std::string>& replacements, const ColorDic& colors) {
     std::pair<std::string, std::string> result;
     LineReplacer replacer(queries, replacements);
     if (!replacer.apply(line, colors, result.first, result.second)) {
@@ -266,11 +277,13 @@ std::string highlight_line(const AnsiLine& line, const std::vector<KeywordMark>&
         const std::string& color = colors[mark.code];
         if (mark.code == CKW::RESET_FOUND || mark.code == CKW::RESET_MATCHED) {
             insertions.push_back({mark.position, &color, styles.at(mark.position)});
-            (mark.code == CKW::RESET_FOUND ? closing_found : closing_matched).push_back(mark.position);
+            (mark.code == CKW::RESET_FOUND ? closing_found : closing_matched)
+                .push_back(mark.position);
             continue;
         }
         // The k-th opening mark of a kind closes at the k-th closing mark of that kind.
-        std::vector<std::size_t>& closings = mark.code == CKW::FOUND ? closing_found : closing_matched;
+        std::vector<std::size_t>& closings =
+            mark.code == CKW::FOUND ? closing_found : closing_matched;
         std::size_t& opened = mark.code == CKW::FOUND ? opened_found : opened_matched;
         std::size_t s = mark.position;
         std::size_t e = opened < closings.size() ? closings[opened] : s;

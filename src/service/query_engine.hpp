@@ -52,7 +52,7 @@ std::vector<Interval> optimize_intervals(std::vector<Interval> intervals);
 
 /// Finds the highlight queries (the queries after the replaced ones) in plain lines.
 class QueryManager {
-public:
+  public:
     explicit QueryManager(std::vector<Query> highlight_queries);
 
     /// The marks (descending positions; at one position reset_matched, reset_found,
@@ -64,7 +64,7 @@ public:
 
     bool empty() const { return queries_.empty(); }
 
-private:
+  private:
     std::vector<Query> queries_;
     std::vector<std::unique_ptr<LiteralMatcher>> literals_;  // null for pattern queries
     mutable std::string scratch_;
@@ -74,7 +74,7 @@ private:
 /// The replace queries of a run (the first as many queries as there are replacements), with
 /// their templates parsed once.
 class LineReplacer {
-public:
+  public:
     /// Throws VelmoraError for a faulty replacement template.
     LineReplacer(const std::vector<Query>& queries, const std::vector<std::string>& replacements);
 
@@ -85,10 +85,10 @@ public:
     /// and `plain` hold the new display line and plain line. A pattern that runs into its
     /// backtracking limit leaves the line as it is for that query and adds a message to `errors`
     /// (or throws RegexError when `errors` is null).
-    bool apply(std::string_view line, const ColorDic& colors, std::string& display, std::string& plain,
-               std::vector<std::string>* errors = nullptr) const;
+    bool apply(std::string_view line, const ColorDic& colors, std::string& display,
+               std::string& plain, std::vector<std::string>* errors = nullptr) const;
 
-private:
+  private:
     struct Entry {
         Query query;
         std::string replacement;
@@ -96,15 +96,20 @@ private:
         std::unique_ptr<ReplaceTemplate> pattern_template;
     };
     std::vector<Entry> entries_;
+    // Reused from line to line, so that a line without hits costs no allocation.
+    mutable AnsiLine layout_;
+    mutable std::vector<Interval> hits_;
+    mutable std::vector<Regex::Match> matches_;
+    mutable std::string scratch_;
+    mutable std::string expansion_;
 };
 
 /// (display line, plain line) after replacing the hits of the first `replacements.size()`
 /// queries, each hit shown in the `substring_replacement` color followed by `reset_all` and the
 /// styles that were active after the hit.
-std::pair<std::string, std::string> replace_queries_in_line(std::string_view line,
-                                                            const std::vector<Query>& queries,
-                                                            const std::vector<std::string>& replacements,
-                                                            const ColorDic& colors);
+std::pair<std::string, std::string> replace_queries_in_line(
+    std::string_view line, const std::vector<Query>& queries,
+    const std::vector<std::string>& replacements, const ColorDic& colors);
 
 /// Inserts the colors of the marks into a display line whose plain form the marks were found
 /// in. Inside a marked span the mark's color is repeated after every style change of the line;

@@ -77,8 +77,8 @@ void lower_full_into(std::string_view text, std::string& out) {
     out.resize(text.size() + text.size() / 2 + 16);
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode status = U_ZERO_ERROR;
-        int32_t n = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                         static_cast<int32_t>(text.size()), &status);
+        int32_t n = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()),
+                                         text.data(), static_cast<int32_t>(text.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             out.resize(static_cast<std::size_t>(n));
             continue;
@@ -162,7 +162,8 @@ void LiteralMatcher::find_bytes(std::string_view text, std::vector<Interval>& ou
     });
 }
 
-std::vector<Interval> find_literals(std::string_view query, std::string_view text, bool ignore_case) {
+std::vector<Interval> find_literals(std::string_view query, std::string_view text,
+                                    bool ignore_case) {
     std::vector<Interval> out;
     std::string scratch;
     LiteralMatcher(std::string(query), ignore_case).find(text, true, out, scratch);

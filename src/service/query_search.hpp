@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "service/regex.hpp"
 #include "service/helper/utf8.hpp"
+#include "service/regex.hpp"
 
 namespace velmora {
 
@@ -27,7 +27,8 @@ void lower_full_into(std::string_view text, std::string& out);
 /// All occurrences, overlapping ones included. With ignore case both texts are lower-cased first
 /// and the positions are those of the lower-cased text. An empty query gives an empty interval
 /// at every position from 0 to the text's length.
-std::vector<Interval> find_literals(std::string_view query, std::string_view text, bool ignore_case);
+std::vector<Interval> find_literals(std::string_view query, std::string_view text,
+                                    bool ignore_case);
 /// The same without overlaps: each next search starts after the previous occurrence.
 std::vector<Interval> find_literals_no_overlap(std::string_view query, std::string_view text,
                                                bool ignore_case);
@@ -57,7 +58,8 @@ void for_each_occurrence(std::string_view needle, std::string_view hay, bool ove
             at = hay.find(needle, pos);
             if (at == std::string_view::npos) return;
         } else {
-            const void* found = ::memmem(hay.data() + pos, hay.size() - pos, needle.data(), needle.size());
+            const void* found =
+                ::memmem(hay.data() + pos, hay.size() - pos, needle.data(), needle.size());
             if (found == nullptr) return;
             at = static_cast<std::size_t>(static_cast<const char*>(found) - hay.data());
         }
@@ -68,7 +70,7 @@ void for_each_occurrence(std::string_view needle, std::string_view hay, bool ove
 
 /// A literal query prepared once (lower-cased when it ignores case) and searched many times.
 class LiteralMatcher {
-public:
+  public:
     LiteralMatcher(std::string query, bool ignore_case);
 
     const std::string& text() const { return query_; }
@@ -85,7 +87,7 @@ public:
     /// (the capital I with dot becomes two characters).
     void find_bytes(std::string_view text, std::vector<Interval>& out, std::string& scratch) const;
 
-private:
+  private:
     std::string query_;
     std::string needle_;  // the query, lower-cased with ignore case
     std::size_t needle_chars_;

@@ -93,6 +93,7 @@ std::string translate_pattern(std::string_view p) {
             } else if (n == 'B' && !in_class) {
                 out += "(?!\\A\\z)\\B";  // no match in an empty text, as users expect
             } else if (n == 'S' && !in_class) {
+                // (Inside a set, \S keeps PCRE2's meaning: a set cannot subtract.)
                 out += "[^\\s" + std::string(EXTRA_SPACE) + "]";
             } else {
                 out += c;

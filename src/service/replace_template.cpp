@@ -107,7 +107,7 @@ std::string number_text(std::u32string_view digits) {
 // Reads the template token by token: one character, or a backslash with the character after it.
 // Faults are reported with the position (in characters) where they were found.
 class Tokenizer {
-public:
+  public:
     explicit Tokenizer(const std::u32string& source) : s_(source) { advance(); }
 
     std::optional<std::u32string> get() {
@@ -136,8 +136,9 @@ public:
             advance();
             if (!c) {
                 if (result.empty()) throw error("missing " + what);
-                throw error(std::string("missing ") + static_cast<char>(terminator) + ", unterminated name",
-                            result.size());
+                throw error(
+                    std::string("missing ") + static_cast<char>(terminator) + ", unterminated name",
+                    result.size());
             }
             if (c->size() == 1 && (*c)[0] == terminator) {
                 if (result.empty()) throw error("missing " + what, 1);
@@ -162,13 +163,14 @@ public:
                     last_newline = i;
                 }
             }
-            std::size_t column = last_newline == std::u32string::npos ? pos + 1 : pos - last_newline;
+            std::size_t column =
+                last_newline == std::u32string::npos ? pos + 1 : pos - last_newline;
             text += " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
         }
         return VelmoraError("re.error", text);
     }
 
-private:
+  private:
     void advance() {
         if (index_ >= s_.size()) {
             next_.reset();
@@ -176,7 +178,8 @@ private:
         }
         char32_t c = s_[index_];
         if (c == '\\') {
-            if (index_ + 1 >= s_.size()) throw error_at("bad escape (end of pattern)", s_.size() - 1);
+            if (index_ + 1 >= s_.size())
+                throw error_at("bad escape (end of pattern)", s_.size() - 1);
             next_ = s_.substr(index_, 2);
             index_ += 2;
             return;
@@ -192,15 +195,24 @@ private:
 
 char32_t control_escape(char32_t c) {
     switch (c) {
-        case 'a': return 0x07;
-        case 'b': return 0x08;
-        case 'f': return 0x0C;
-        case 'n': return 0x0A;
-        case 'r': return 0x0D;
-        case 't': return 0x09;
-        case 'v': return 0x0B;
-        case '\\': return '\\';
-        default: return 0;
+        case 'a':
+            return 0x07;
+        case 'b':
+            return 0x08;
+        case 'f':
+            return 0x0C;
+        case 'n':
+            return 0x0A;
+        case 'r':
+            return 0x0D;
+        case 't':
+            return 0x09;
+        case 'v':
+            return 0x0B;
+        case '\\':
+            return '\\';
+        default:
+            return 0;
     }
 }
 
@@ -221,7 +233,8 @@ ReplaceTemplate::ReplaceTemplate(std::string_view replacement, const Regex& patt
         // Compare as text, so that any number of digits is handled without overflow.
         std::string number = number_text(digits);
         std::string limit = std::to_string(groups);
-        bool too_large = number.size() > limit.size() || (number.size() == limit.size() && number > limit);
+        bool too_large =
+            number.size() > limit.size() || (number.size() == limit.size() && number > limit);
         if (too_large) throw s.error("invalid group reference " + number, pos);
         flush_literal();
         parts_.push_back({"", std::stoi(number)});
@@ -248,7 +261,8 @@ ReplaceTemplate::ReplaceTemplate(std::string_view replacement, const Regex& patt
                 throw s.error("bad character in group name " + quoted_name(name), name.size() + 1);
             }
             int index = pattern.group_index(encode(name));
-            if (index < 0) throw VelmoraError("IndexError", "unknown group name " + quoted_name(name));
+            if (index < 0)
+                throw VelmoraError("IndexError", "unknown group name " + quoted_name(name));
             flush_literal();
             parts_.push_back({"", index});
         } else if (c == '0') {
@@ -285,7 +299,8 @@ ReplaceTemplate::ReplaceTemplate(std::string_view replacement, const Regex& patt
     flush_literal();
 }
 
-void ReplaceTemplate::expand(const Regex::Match& match, std::string_view subject, std::string& out) const {
+void ReplaceTemplate::expand(const Regex::Match& match, std::string_view subject,
+                             std::string& out) const {
     for (const Part& part : parts_) {
         if (part.group < 0) {
             out.append(part.literal);
@@ -294,7 +309,8 @@ void ReplaceTemplate::expand(const Regex::Match& match, std::string_view subject
         if (static_cast<std::size_t>(part.group) >= match.groups.size()) continue;
         auto [start, end] = match.groups[static_cast<std::size_t>(part.group)];
         if (start < 0) continue;
-        out.append(subject.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+        out.append(
+            subject.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
     }
 }
 

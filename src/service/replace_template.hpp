@@ -14,7 +14,7 @@
 namespace velmora {
 
 class ReplaceTemplate {
-public:
+  public:
     /// Parses `replacement` for `pattern`. Throws VelmoraError ("re.error", or "IndexError" for an
     /// unknown group name) with the position of the fault, counted in characters.
     ReplaceTemplate(std::string_view replacement, const Regex& pattern);
@@ -24,9 +24,11 @@ public:
     void expand(const Regex::Match& match, std::string_view subject, std::string& out) const;
 
     /// True when the template holds no group reference (the expansion is always `literal`).
-    bool is_literal() const { return parts_.size() <= 1 && (parts_.empty() || parts_[0].group < 0); }
+    bool is_literal() const {
+        return parts_.size() <= 1 && (parts_.empty() || parts_[0].group < 0);
+    }
 
-private:
+  private:
     struct Part {
         std::string literal;
         int group = -1;  // -1: literal text

@@ -41,7 +41,8 @@ void run_cases(const std::vector<Case>& cases) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         auto r = run_vlx(args);
         std::string expected = c.expected;
-        for (std::size_t at; (at = expected.find("{path}")) != std::string::npos;) expected.replace(at, 6, path);
+        for (std::size_t at; (at = expected.find("{path}")) != std::string::npos;)
+            expected.replace(at, 6, path);
         EXPECT_EQ(r.out, expected) << c.name << "\nstderr: " << r.err;
         EXPECT_EQ(r.status, 0) << c.name;
     }
@@ -49,10 +50,18 @@ void run_cases(const std::vector<Case>& cases) {
 
 TEST(OutputE2E, QueriesAndReplacements) {
     run_cases({
-        {"find with message", "xab\nno", {"find=ab"}, "xab\n---------- Found:   ('ab' 1-3) ----------\nno\n"},
+        {"find with message",
+         "xab\nno",
+         {"find=ab"},
+         "xab\n---------- Found:   ('ab' 1-3) ----------\nno\n"},
         {"find no break", "xab\nno", {"find=ab", "--nb"}, "xab\nno\n"},
-        {"match with message", "a12b", {"match=[0-9]+"}, "a12b\n---------- Matched: ('[0-9]+' 1-3) ----------\n"},
-        {"overlapping hits", "aaaa", {"find=aa"},
+        {"match with message",
+         "a12b",
+         {"match=[0-9]+"},
+         "a12b\n---------- Matched: ('[0-9]+' 1-3) ----------\n"},
+        {"overlapping hits",
+         "aaaa",
+         {"find=aa"},
          "aaaa\n---------- Found:   ('aa' 0-2) ('aa' 1-3) ('aa' 2-4) ----------\n"},
         {"ignore case", "xAB", {"FIND=ab", "--nb", "-g"}, "xAB\n"},
         {"replace", "aaaa", {"find=aa", "replace=X"}, "XX\n"},
@@ -79,8 +88,11 @@ TEST(OutputE2E, PeekSeparator) {
         if (i < 20) twenty += '\n';
     }
     run_cases({
-        {"peek", twenty, {"-p"},
-         "l1\nl2\nl3\nl4\nl5\n           :\n          (10)\n           :\nl16\nl17\nl18\nl19\nl20\n"},
+        {"peek",
+         twenty,
+         {"-p"},
+         "l1\nl2\nl3\nl4\nl5\n           :\n          (10)\n           "
+         ":\nl16\nl17\nl18\nl19\nl20\n"},
         {"peek with grep", twenty, {"-p", "-g", "find=l1"}, "l1\nl16\nl17\nl18\nl19\n"},
     });
 }

@@ -101,7 +101,7 @@ TEST_F(ArgParserRules, ClassifiesEachWordByTheFirstRuleThatApplies) {
     dir_.write("sub/c.txt", "c");
     dir_.write("sub/.hidden", "h");
     CustomCommands commands = {
-        {"-foo", {"-n", "-E", "hi"}}, {"-n", {"-e"}},  // custom commands come before the options...
+        {"-foo", {"-n", "-E", "hi"}}, {"-u", {"-e"}},  // custom commands come before the options...
         {"-loop", {"--nb", "-loop"}}, {"-ping", {"-pong", "-l"}},
         {"-pong", {"-ping", "-b"}},   {"num", {"--number"}},
     };
@@ -111,9 +111,11 @@ TEST_F(ArgParserRules, ClassifiesEachWordByTheFirstRuleThatApplies) {
     } cases[] = {
         // options and combined short options
         {{"--number", "-l", "--number"}, "args=101:--number,100:-l,101:--number"},
-        {{"-ne"}, "args=200:-e,200:-e"},  // ...also inside combined words (-n is a command here)
-        {{"-le"}, "args=100:-l,200:-e"},
-        {{"-lz"}, "args=100:-l unknown=-z"},
+        {{"-u"}, "args=200:-e"},
+        {{"-ue"}, "args=200:-e,200:-e"},  // ...also inside combined words
+        {{"-ne"}, "args=101:-n,200:-e"},
+        {{"-nz"}, "args=101:-n unknown=-z"},
+        {{"-nEabc", "d"}, "args=101:-n,400:-E echo='abc d'"},
         {{"-lEabc", "d"}, "args=100:-l,400:-E echo='abc d'"},
         {{"-lE"}, "args=100:-l,400:-E"},
         {{"-E", "-l", "f=a", "t=1:2"}, "args=400:-E echo='-l f=a t=1:2'"},
@@ -164,7 +166,7 @@ TEST_F(ArgParserRules, ClassifiesEachWordByTheFirstRuleThatApplies) {
         {{"ENC:cp1252", "enc:utf-16"}, "enc=utf-16"},
         {{"enc="}, "missing=enc="},
         // custom commands
-        {{"-foo", "x", "y"}, "args=200:-e,400:-E echo='hi x y'"},
+        {{"-foo", "x", "y"}, "args=101:-n,400:-E echo='hi x y'"},
         {{"-loop"}, "args=603:--nb unknown=-loop"},
         {{"-ping"}, "args=300:-b,100:-l unknown=-ping"},
         {{"num"}, "args=101:--number"},

@@ -14,9 +14,9 @@ using test::from_hex;
 using test::to_hex;
 
 TEST(EncodingNames, NamesUsersTypeAreKnown) {
-    for (const char* name : {"utf-8", "utf8", "UTF-8", "utf_8", "U8", "latin-1", "latin1", "iso-8859-1",
-                             "ISO8859-1", "cp1252", "ascii", "utf-16", "utf-16-le", "utf-16-be",
-                             "utf-32", "utf-8-sig", "koi8-r", "shift_jis"}) {
+    for (const char* name : {"utf-8", "utf8", "UTF-8", "utf_8", "U8", "latin-1", "latin1",
+                             "iso-8859-1", "ISO8859-1", "cp1252", "ascii", "utf-16", "utf-16-le",
+                             "utf-16-be", "utf-32", "utf-8-sig", "koi8-r", "shift_jis"}) {
         EXPECT_TRUE(is_known_encoding(name)) << name;
     }
     for (const char* name : {"", "foo", "utf-9", "no such"}) {
@@ -79,13 +79,38 @@ TEST(Decode, ErrorModesAndMessages) {
         {"a\x80z", "ascii", ErrorMode::IGNORE, "az", false},
         {"\xe4\xff", "latin-1", ErrorMode::STRICT, "\u00e4\u00ff", false},
         {"\x80", "cp1252", ErrorMode::STRICT, "\u20ac", false},
-        {std::string("\xff\xfe" "a\0", 4), "utf-16", ErrorMode::STRICT, "a", false},
+        {std::string("\xff\xfe"
+                     "a\0",
+                     4),
+         "utf-16", ErrorMode::STRICT, "a", false},
         {std::string("\xfe\xff\0a", 4), "utf-16", ErrorMode::STRICT, "a", false},
         {std::string("a\0", 2), "utf-16", ErrorMode::STRICT, "a", false},  // little endian
         {std::string("\0a", 2), "utf-16-be", ErrorMode::STRICT, "a", false},
         {std::string("=\xd8\0\xde", 4), "utf-16-le", ErrorMode::STRICT, "\U0001F600", false},
         {std::string("a\0b", 3), "utf-16-le", ErrorMode::REPLACE, "a\uFFFD", false},
-        {std::string("\xff\xfe\0\0" "a\0\0\0", 8), "utf-32", ErrorMode::STRICT, "a", false},
+        {std::string("\0\xd8"
+                     "a\0",
+                     4),
+         "utf-16-le", ErrorMode::REPLACE, "\uFFFDa", false},
+        {std::string("\0\xd8"
+                     "a\0",
+                     4),
+         "utf-16-le", ErrorMode::STRICT,
+         "'utf-16-le' codec can't decode bytes in position 0-1: illegal UTF-16 surrogate", true},
+        {std::string("a\0\0", 3), "utf-16", ErrorMode::STRICT,
+         "'utf-16-le' codec can't decode byte 0x00 in position 2: truncated data", true},
+        {std::string("a\0\0\xd8", 4), "utf-16-le", ErrorMode::STRICT,
+         "'utf-16-le' codec can't decode bytes in position 2-3: unexpected end of data", true},
+        {std::string("\0\0\x11\0", 4), "utf-32-le", ErrorMode::STRICT,
+         "'utf-32-le' codec can't decode bytes in position 0-3: code point not in range(0x110000)",
+         true},
+        {"\x81\x40\x82", "shift_jis", ErrorMode::STRICT,
+         "'shift_jis' codec can't decode byte 0x82 in position 2: incomplete multibyte sequence",
+         true},
+        {std::string("\xff\xfe\0\0"
+                     "a\0\0\0",
+                     8),
+         "utf-32", ErrorMode::STRICT, "a", false},
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(to_hex(c.bytes) + " " + c.encoding);
@@ -132,9 +157,13 @@ TEST(Decode, ValidPrefixFindsTheFirstFaultAtEveryOffset) {
 }
 
 TEST(Encode, ModesAndByteOrderMarks) {
-    EXPECT_EQ(encode("a\u00e4", "utf-16"), std::string("\xff\xfe" "a\0\xe4\0", 6));
+    EXPECT_EQ(encode("a\u00e4", "utf-16"), std::string("\xff\xfe"
+                                                       "a\0\xe4\0",
+                                                       6));
     EXPECT_EQ(encode("a", "utf-16-be"), std::string("\0a", 2));
-    EXPECT_EQ(encode("a", "utf-32"), std::string("\xff\xfe\0\0" "a\0\0\0", 8));
+    EXPECT_EQ(encode("a", "utf-32"), std::string("\xff\xfe\0\0"
+                                                 "a\0\0\0",
+                                                 8));
     EXPECT_EQ(encode("x", "utf-8-sig"), "\xef\xbb\xbfx");
     EXPECT_EQ(encode("\u00e4", "latin-1"), "\xe4");
     EXPECT_EQ(encode("\u20ac", "cp1252"), "\x80");
@@ -145,14 +174,16 @@ TEST(Encode, ModesAndByteOrderMarks) {
         FAIL() << "no failure";
     } catch (const UnicodeEncodeError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "'ascii' codec can't encode character '\\xe4' in position 2: ordinal not in range(128)");
+                  "'ascii' codec can't encode character '\\xe4' in position 2: ordinal not in "
+                  "range(128)");
     }
     try {
         encode("\u20ac", "latin-1");
         FAIL() << "no failure";
     } catch (const UnicodeEncodeError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "'latin-1' codec can't encode character '\\u20ac' in position 0: ordinal not in range(256)");
+                  "'latin-1' codec can't encode character '\\u20ac' in position 0: ordinal not in "
+                  "range(256)");
     }
 }
 
@@ -191,8 +222,8 @@ TEST(StreamDecoderTest, SplitAnywhereGivesTheWholeResult) {
                 decoder.feed(b.substr(0, cut), false, out);
                 decoder.feed(b.substr(cut, cut2 - cut), false, out);
                 decoder.feed(b.substr(cut2), true, out);
-                ASSERT_EQ(out, whole) << c.encoding << " " << to_hex(c.bytes) << " cut " << cut
-                                      << "," << cut2;
+                ASSERT_EQ(out, whole)
+                    << c.encoding << " " << to_hex(c.bytes) << " cut " << cut << "," << cut2;
             }
         }
     }
@@ -221,9 +252,31 @@ TEST(Decode, MatchesPythonOnRandomBytes) {
     if (!test::python3_available()) GTEST_SKIP() << "python3 is missing";
     std::mt19937 rng(20261216);
     const std::vector<std::string> pool = {
-        "a", "Z", "\n", "\x80", "\xbf", "\xc2", "\xc3\xa4", "\xdf", "\xe0", "\xe0\xa0", "\xe2\x82",
-        "\xe2\x82\xac", "\xed", "\xed\x9f\xbf", "\xed\xa0", "\xef\xbf\xbd", "\xf0", "\xf0\x90",
-        "\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf", "\xf4\x90", "\xf5", "\xff", "\xc0\x80", "\xc1",
+        "a",
+        "Z",
+        "\n",
+        "\x80",
+        "\xbf",
+        "\xc2",
+        "\xc3\xa4",
+        "\xdf",
+        "\xe0",
+        "\xe0\xa0",
+        "\xe2\x82",
+        "\xe2\x82\xac",
+        "\xed",
+        "\xed\x9f\xbf",
+        "\xed\xa0",
+        "\xef\xbf\xbd",
+        "\xf0",
+        "\xf0\x90",
+        "\xf0\x9f\x98\x80",
+        "\xf4\x8f\xbf\xbf",
+        "\xf4\x90",
+        "\xf5",
+        "\xff",
+        "\xc0\x80",
+        "\xc1",
     };
     std::vector<std::string> inputs;
     for (int k = 0; k < 3000; ++k) inputs.push_back(test::random_text(rng, pool, 8));
@@ -250,8 +303,8 @@ TEST(Decode, MatchesPythonOnRandomBytes) {
                 ours += "ERR " + to_hex(e.what());
             }
         }
-        ASSERT_EQ(ours, (*lines)[k]) << "input " << to_hex(inputs[k]) << "\n python: "
-                                     << from_hex((*lines)[k].substr(4, 200));
+        ASSERT_EQ(ours, (*lines)[k]) << "input " << to_hex(inputs[k])
+                                     << "\n python: " << from_hex((*lines)[k].substr(4, 200));
     }
 }
 

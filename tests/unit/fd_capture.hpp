@@ -16,7 +16,8 @@ public:
     /// `input`: the descriptor reads `path`; otherwise it writes into `path` (truncated).
     FdRedirect(int fd, const std::string& path, bool input) : fd_(fd), path_(path) {
         backup_ = ::dup(fd);
-        int file = input ? ::open(path.c_str(), O_RDONLY) : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int file = input ? ::open(path.c_str(), O_RDONLY)
+                         : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(file, fd);
         ::close(file);
     }

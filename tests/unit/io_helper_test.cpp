@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "fd_capture.hpp"
@@ -21,11 +23,12 @@ using test::TempDir;
 
 // Standard error of the logger, captured for one test.
 class CapturedLog {
-public:
-    explicit CapturedLog(const TempDir& dir) : capture_(STDERR_FILENO, dir.file(".stderr"), false) {}
+  public:
+    explicit CapturedLog(const TempDir& dir)
+        : capture_(STDERR_FILENO, dir.file(".stderr"), false) {}
     std::string text() const { return capture_.text(); }
 
-private:
+  private:
     FdRedirect capture_;
 };
 
@@ -49,7 +52,10 @@ TEST(ReadFile, TextModesAndBytes) {
         {"ok\xff\xfe!", "utf-8", ErrorMode::REPLACE, "ok\uFFFD\uFFFD!"},
         {"ok\xff\xfe!", "utf-8", ErrorMode::IGNORE, "ok!"},
         {"\xe4\xf6", "latin-1", ErrorMode::STRICT, "\u00e4\u00f6"},
-        {std::string("\xff\xfe" "a\0\n\0", 6), "utf-16", ErrorMode::STRICT, "a\n"},
+        {std::string("\xff\xfe"
+                     "a\0\n\0",
+                     6),
+         "utf-16", ErrorMode::STRICT, "a\n"},
         {"", "utf-8", ErrorMode::STRICT, ""},
     };
     for (const Case& c : cases) {
@@ -71,7 +77,8 @@ TEST(ReadFile, StrictFailureNamesTheByte) {
             IoHelper::read_file(path, false, "utf-8", ErrorMode::STRICT, length);
             ADD_FAILURE() << "no failure";
         } catch (const UnicodeDecodeError& e) {
-            EXPECT_STREQ(e.what(), "'utf-8' codec can't decode byte 0xff in position 3: invalid start byte");
+            EXPECT_STREQ(e.what(),
+                         "'utf-8' codec can't decode byte 0xff in position 3: invalid start byte");
         }
     }
 }
@@ -121,7 +128,8 @@ TEST(ReadFile, FailuresCarryErrno) {
 }
 
 std::vector<std::string> yielded(const std::string& path, std::string_view encoding = "utf-8",
-                                 ErrorMode mode = ErrorMode::STRICT, std::size_t stop_after = 1000000) {
+                                 ErrorMode mode = ErrorMode::STRICT,
+                                 std::size_t stop_after = 1000000) {
     std::vector<std::string> pieces;
     IoHelper::yield_file(path, encoding, mode, [&](std::string&& line) {
         pieces.push_back(std::move(line));
@@ -146,13 +154,16 @@ TEST(YieldFile, PiecesPerLine) {
         {"", {}},
         {"\u00e4\u20ac\n\U0001F600", {"\u00e4\u20ac", "\U0001F600"}},
         {split_crlf, {std::string(65535, 'x'), "y"}},
+        {std::string(300000, 'l') + "\rz\n", {std::string(300000, 'l'), "z", ""}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(yielded(dir.write("y.txt", c.bytes)), c.pieces) << c.bytes.substr(0, 20);
     }
-    EXPECT_EQ(yielded(dir.write("y.txt", "1\n2\n3\n"), "utf-8", ErrorMode::STRICT, 2), (V{"1", "2"}));
+    EXPECT_EQ(yielded(dir.write("y.txt", "1\n2\n3\n"), "utf-8", ErrorMode::STRICT, 2),
+              (V{"1", "2"}));
     EXPECT_EQ(yielded(dir.write("y.txt", "\xe4\n\xff"), "latin-1"), (V{"\u00e4", "\u00ff"}));
-    EXPECT_EQ(yielded(dir.write("y.txt", "a\xff\nb"), "utf-8", ErrorMode::REPLACE), (V{"a\uFFFD", "b"}));
+    EXPECT_EQ(yielded(dir.write("y.txt", "a\xff\nb"), "utf-8", ErrorMode::REPLACE),
+              (V{"a\uFFFD", "b"}));
     EXPECT_THROW(yielded(dir.write("y.txt", "a\nb\xff")), UnicodeDecodeError);
     EXPECT_THROW(yielded(dir.file("nope")), IoError);
 }
@@ -198,7 +209,8 @@ TEST(WriteFile, WritesEncodedTextAndBytes) {
     EXPECT_EQ(dir.read("w.txt"), std::string("\0\xff", 2));
     IoHelper::write_file(path, "");
     EXPECT_EQ(dir.read("w.txt"), "");
-    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"w.txt"}) << "no temporary file left";
+    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"w.txt"})
+        << "no temporary file left";
 }
 
 TEST(WriteFile, KeepsPermissionsAndLinks) {
@@ -329,7 +341,8 @@ TEST(CreateFile, CreatesDirectoriesAndCleansUpOnFailure) {
     {
         CapturedLog log(dir);
         EXPECT_FALSE(IoHelper::create_file(blocked, "x", "utf-8"));
-        EXPECT_EQ(log.text(), "Error: The path '" + dir.file("plain/sub") + "' could not be created.\n");
+        EXPECT_EQ(log.text(),
+                  "Error: The path '" + dir.file("plain/sub") + "' could not be created.\n");
     }
     // Directories that existed before are kept.
     fs::create_directory(dir.file("kept"));
@@ -370,8 +383,7 @@ TEST(WriteFiles, EmptyContentAsksFirst) {
         {"", true, ""},  // end of input counts as Enter
         {"n\n", false, "Aborting...\n"},
         {"yes\n", false, "Aborting...\n"},
-        {"\xff\n", false,
-         "Input is not recognized in the given encoding: utf-8\nAborting...\n"},
+        {"\xff\n", false, "Input is not recognized in the given encoding: utf-8\nAborting...\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -398,11 +410,13 @@ TEST(WriteFiles, EachFileOnItsOwn) {
     EXPECT_EQ(dir.read("one.txt"), "text\n");
     EXPECT_EQ(dir.read("new/dir/two.txt"), "text\n");
     // Empty bytes need no question.
-    std::vector<std::string> written = IoHelper::write_files({dir.file("b.bin")}, "", "utf-8", true);
+    std::vector<std::string> written =
+        IoHelper::write_files({dir.file("b.bin")}, "", "utf-8", true);
     EXPECT_EQ(written.size(), 1u);
 }
 
-std::string stdin_content(const TempDir& dir, const std::string& input, bool one_line, bool binary) {
+std::string stdin_content(const TempDir& dir, const std::string& input, bool one_line,
+                          bool binary) {
     FdRedirect redirect(STDIN_FILENO, dir.write(".stdin", input), true);
     std::string content = IoHelper::get_stdin_content(one_line, binary);
     // Drain what is left so that no test sees another's input.
@@ -423,6 +437,7 @@ TEST(StdinContent, ModesAndCtrlZ) {
         {"x\n\x1a\r\nmore", false, false, "x\n"},
         {"tail\x1a", false, false, "tail\x1a"},
         {"bad\xff\n", false, false, "bad\uFFFD\n"},
+        {std::string(200000, 'z') + "\x1a\nafter\n", false, false, std::string(200000, 'z')},
         {"first\r\nsecond\n", true, false, "first"},
         {"one\x1a\n", true, false, "one"},
         {"cr\rnext", true, false, "cr"},
@@ -433,7 +448,7 @@ TEST(StdinContent, ModesAndCtrlZ) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(stdin_content(dir, c.input, c.one_line, c.binary), c.expected)
-            << c.input << " one_line=" << c.one_line << " binary=" << c.binary;
+            << c.input.substr(0, 40) << " one_line=" << c.one_line << " binary=" << c.binary;
     }
 }
 
@@ -477,6 +492,51 @@ TEST(DupStdStreams, RestoresRedirectedStreams) {
     }
     EXPECT_EQ(::isatty(STDIN_FILENO), 0);
     EXPECT_EQ(IoHelper::read_stdin_line(), "from file");
+}
+
+// A prompt reads the terminal although standard input is a file: the child process gets a
+// pseudo-terminal as its controlling terminal, the parent types a line into it.
+TEST(DupStdStreams, ReadsTheTerminalWhileStdinIsAFile) {
+    TempDir dir;
+    std::string stdin_file = dir.write(".stdin", "from file\n");
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        GTEST_SKIP() << "no pseudo-terminals here";
+    }
+    std::string slave_name = ::ptsname(master);
+    int result_pipe[2];
+    ASSERT_EQ(::pipe(result_pipe), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(result_pipe[0]);
+        ::alarm(20);  // never hang the suite
+        ::setsid();
+        int slave = ::open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
+        int file = ::open(stdin_file.c_str(), O_RDONLY);
+        ::dup2(file, STDIN_FILENO);
+        std::string report;
+        auto line = IoHelper::read_terminal_line();
+        report += line ? *line : std::string("<none>");
+        report += "|";
+        report += IoHelper::read_stdin_line().value_or("<none>");
+        ssize_t ignored = ::write(result_pipe[1], report.data(), report.size());
+        (void)ignored;
+        ::close(slave);
+        std::_Exit(0);
+    }
+    ::close(result_pipe[1]);
+    std::string typed = "typed answer\n";
+    ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(result_pipe[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, n);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(result_pipe[0]);
+    ::close(master);
+    EXPECT_EQ(report, "typed answer|from file");
 }
 
 }  // namespace

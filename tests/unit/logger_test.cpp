@@ -63,7 +63,8 @@ TEST_F(LoggerTest, DropsMessagesBelowTheLevel) {
         logger.error("e");
         logger.critical("c");
         logger.print(LogLevel::DEBUG, " ", "\n", "never", "built");
-        EXPECT_EQ(written(), c.current == LogLevel::DEBUG ? c.expected + "never built\n" : c.expected);
+        EXPECT_EQ(written(),
+                  c.current == LogLevel::DEBUG ? c.expected + "never built\n" : c.expected);
         EXPECT_EQ(logger.enabled(LogLevel::INFO), c.current <= LogLevel::INFO);
     }
 }

@@ -129,7 +129,8 @@ Result print(const PrintCase& r) {
     return {c.out, c.err, found, waits.waits};
 }
 
-std::vector<std::string> numbered(int n, const std::vector<int>& hit_rows, const std::string& hit = "HIT") {
+std::vector<std::string> numbered(int n, const std::vector<int>& hit_rows,
+                                  const std::string& hit = "HIT") {
     std::vector<std::string> lines;
     for (int i = 1; i <= n; ++i) {
         bool is_hit = std::find(hit_rows.begin(), hit_rows.end(), i) != hit_rows.end();
@@ -159,16 +160,29 @@ TEST(PrintFile, GrepFiltersWithContextLines) {
         std::vector<std::string> expected;
         bool found;
     } cases[] = {
-        {"context 1", {numbered(12, {5, 9}), {{"HIT"}}, {}, {GREP}, 1},
-         {"row4", "row5 HIT", "row6", "row8", "row9 HIT", "row10"}, true},
-        {"context 0", {numbered(12, {5, 9}), {{"HIT"}}, {}, {GREP}, 0}, {"row5 HIT", "row9 HIT"}, true},
-        {"context 2 overlapping", {numbered(8, {3, 5}), {{"HIT"}}, {}, {GREP}, 2},
-         {"row1", "row2", "row3 HIT", "row4", "row5 HIT", "row6", "row7"}, true},
+        {"context 1",
+         {numbered(12, {5, 9}), {{"HIT"}}, {}, {GREP}, 1},
+         {"row4", "row5 HIT", "row6", "row8", "row9 HIT", "row10"},
+         true},
+        {"context 0",
+         {numbered(12, {5, 9}), {{"HIT"}}, {}, {GREP}, 0},
+         {"row5 HIT", "row9 HIT"},
+         true},
+        {"context 2 overlapping",
+         {numbered(8, {3, 5}), {{"HIT"}}, {}, {GREP}, 2},
+         {"row1", "row2", "row3 HIT", "row4", "row5 HIT", "row6", "row7"},
+         true},
         {"nothing found", {numbered(4, {}), {{"HIT"}}, {}, {GREP}, 1}, {}, false},
         // --nk alone prints exactly the rows without hits.
-        {"inverse", {numbered(5, {2, 4}), {{"HIT"}}, {}, {NOKEYWORD}}, {"row1", "row3", "row5"}, true},
+        {"inverse",
+         {numbered(5, {2, 4}), {{"HIT"}}, {}, {NOKEYWORD}},
+         {"row1", "row3", "row5"},
+         true},
         // --nk with -g prints only context lines.
-        {"inverse grep", {numbered(6, {3}), {{"HIT"}}, {}, {GREP, NOKEYWORD}, 1}, {"row2", "row4"}, true},
+        {"inverse grep",
+         {numbered(6, {3}), {{"HIT"}}, {}, {GREP, NOKEYWORD}, 1},
+         {"row2", "row4"},
+         true},
         // -g without any query: nothing has hits.
         {"grep alone", {numbered(3, {}), {}, {}, {GREP}}, {}, false},
     };
@@ -198,10 +212,13 @@ TEST(PrintFile, MessagesAndWaitsBelowRowsWithHits) {
     EXPECT_EQ(r.waits, 0);
 
     // Found and matched messages, positions in characters of the plain line.
-    PrintCase both{{"\xc3\xa9" "ab12"}, {{"ab"}, {"[0-9]+", true}}};
+    PrintCase both{{"\xc3\xa9"
+                    "ab12"},
+                   {{"ab"}, {"[0-9]+", true}}};
     r = print(both);
     EXPECT_EQ(r.out,
-              "\xc3\xa9" "ab12\n"
+              "\xc3\xa9"
+              "ab12\n"
               "---------- Found:   ('ab' 1-3) ----------\n"
               "---------- Matched: ('[0-9]+' 3-5) ----------\n");
     EXPECT_EQ(r.waits, 1);
@@ -210,15 +227,18 @@ TEST(PrintFile, MessagesAndWaitsBelowRowsWithHits) {
 TEST(PrintFile, MessagesCarryTheirColors) {
     PrintCase run{{"xy"}, {{"x"}, {"y", true}}, {}, {}, 0, 0, true};
     Result r = print(run);
-    EXPECT_EQ(r.out, FOUND + "x" + RFOUND + MATCHED + "y" + RMATCHED + "\n" + "\x1b[35m---------- Found:   ('x' 0-1) ----------" +
-                         RESET + "\n" + "\x1b[96m---------- Matched: ('y' 1-2) ----------" + RESET + "\n");
+    EXPECT_EQ(r.out, FOUND + "x" + RFOUND + MATCHED + "y" + RMATCHED + "\n" +
+                         "\x1b[35m---------- Found:   ('x' 0-1) ----------" + RESET + "\n" +
+                         "\x1b[96m---------- Matched: ('y' 1-2) ----------" + RESET + "\n");
 }
 
 TEST(PrintFile, GrepOnlyShowsTheHitsJoined) {
-    PrintCase run{{"ab12ab", "none", "zz9"}, {{"ab"}, {"[0-9]+", true}}, {}, {GREP_ONLY}, 0, 0, true, {"P1 ", "P2 ", "P3 "}};
+    PrintCase run{
+        {"ab12ab", "none", "zz9"}, {{"ab"}, {"[0-9]+", true}}, {}, {GREP_ONLY}, 0, 0, true,
+        {"P1 ", "P2 ", "P3 "}};
     Result r = print(run);
-    EXPECT_EQ(r.out, "P1 " + FOUND + "ab" + RFOUND + "," + MATCHED + "12" + RMATCHED + "," + FOUND + "ab" + RFOUND +
-                         "\n" + "P3 " + MATCHED + "9" + RMATCHED + "\n");
+    EXPECT_EQ(r.out, "P1 " + FOUND + "ab" + RFOUND + "," + MATCHED + "12" + RMATCHED + "," + FOUND +
+                         "ab" + RFOUND + "\n" + "P3 " + MATCHED + "9" + RMATCHED + "\n");
     EXPECT_EQ(r.waits, 0);
 
     // Found entries come before matched ones at the same start; the separator is a setting.
@@ -235,7 +255,9 @@ TEST(PrintFile, HighlightKeepsTheLineColors) {
         std::string expected;
     } cases[] = {
         {BLUE + "abcd" + RESET, {NOBREAK}, BLUE + "a" + FOUND + "bc" + RFOUND + BLUE + "d" + RESET},
-        {BLUE + "abcd" + RESET, {NOBREAK, NOCOLOR}, BLUE + "abcd" + RESET},  // --nocolor: no highlight
+        {BLUE + "abcd" + RESET,
+         {NOBREAK, NOCOLOR},
+         BLUE + "abcd" + RESET},  // --nocolor: no highlight
         {"xbcx", {NOBREAK}, "x" + FOUND + "bc" + RFOUND + "x"},
     };
     for (const Case& c : cases) {
@@ -261,7 +283,9 @@ TEST(PrintFile, BacktrackingLimitIsReportedForTheLine) {
     const std::string line = std::string(100, 'a') + "b";
     Result r = print({{"ok", line}, {{"(a|aa)+$", true}}, {}, {NOBREAK}});
     EXPECT_EQ(r.out, "ok\n" + line + "\n");
-    EXPECT_NE(r.err.find("re.error: pattern '(a|aa)+$' needs too much backtracking"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("re.error: pattern '(a|aa)+$' needs too much backtracking"),
+              std::string::npos)
+        << r.err;
     EXPECT_FALSE(r.found);
 }
 
@@ -282,7 +306,15 @@ TEST(PrintFile, PeekSeparatorBetweenTheHalves) {
         {"grep", {lines, {{"l"}}, {}, {PEEK, GREP}, 0, 10}, first + second},
         {"queries", {lines, {{"zz"}}, {}, {PEEK}, 0, 10}, first + separator + second},
         // The prefix length moves the separator; a three-digit count centres the colon.
-        {"prefix", {lines, {}, {}, {PEEK}, 0, 100, false, std::vector<std::string>(10, "\x1b[32m  1)\x1b[0m ")},
+        {"prefix",
+         {lines,
+          {},
+          {},
+          {PEEK},
+          0,
+          100,
+          false,
+          std::vector<std::string>(10, "\x1b[32m  1)\x1b[0m ")},
          "" /* checked below */},
     };
     for (const Case& c : cases) {
@@ -293,19 +325,23 @@ TEST(PrintFile, PeekSeparatorBetweenTheHalves) {
     Result r = print(cases[4].run);
     std::string p = "\x1b[32m  1)\x1b[0m ";
     std::string expected_prefix_run;
-    for (int i = 0; i < 5; ++i) expected_prefix_run += p + lines[static_cast<std::size_t>(i)] + "\n";
-    expected_prefix_run += std::string(15, ' ') + " :\n" + std::string(14, ' ') + "(100)\n" + std::string(15, ' ') + " :\n";
-    for (int i = 5; i < 10; ++i) expected_prefix_run += p + lines[static_cast<std::size_t>(i)] + "\n";
+    for (int i = 0; i < 5; ++i)
+        expected_prefix_run += p + lines[static_cast<std::size_t>(i)] + "\n";
+    expected_prefix_run += std::string(15, ' ') + " :\n" + std::string(14, ' ') + "(100)\n" +
+                           std::string(15, ' ') + " :\n";
+    for (int i = 5; i < 10; ++i)
+        expected_prefix_run += p + lines[static_cast<std::size_t>(i)] + "\n";
     EXPECT_EQ(r.out, expected_prefix_run);
 }
 
 TEST(PeekSeparator, ColonAboveTheMiddleDigit) {
     ColorDic colors = ColorDic::defaults();
-    EXPECT_EQ(peek_separator(colors, 0, 7),
-              "           \x1b[32m:\x1b[0m\n          \x1b[32m(7)\x1b[0m\n           \x1b[32m:\x1b[0m\n");
+    EXPECT_EQ(
+        peek_separator(colors, 0, 7),
+        "           \x1b[32m:\x1b[0m\n          \x1b[32m(7)\x1b[0m\n           \x1b[32m:\x1b[0m\n");
     ColorDic none = ColorDic::empty();
-    EXPECT_EQ(peek_separator(none, 3, 12345), std::string(14, ' ') + ":\n" + std::string(11, ' ') + "(12345)\n" +
-                                                  std::string(14, ' ') + ":\n");
+    EXPECT_EQ(peek_separator(none, 3, 12345), std::string(14, ' ') + ":\n" + std::string(11, ' ') +
+                                                  "(12345)\n" + std::string(14, ' ') + ":\n");
     // A prefix shorter than the indentation it would need: no negative blanks.
     EXPECT_EQ(peek_separator(none, -20, 5), " :\n(5)\n :\n");
 }
@@ -316,7 +352,8 @@ TEST(PrintFile, PagerBufferTakesTheLines) {
     std::vector<std::string> buffer;
     Captured c = capture([&] { print_file(*ctx, &buffer, 0); });
     EXPECT_EQ(c.out, "");
-    EXPECT_EQ(buffer, (std::vector<std::string>{"a x", "---------- Found:   ('x' 2-3) ----------", "b"}));
+    EXPECT_EQ(buffer,
+              (std::vector<std::string>{"a x", "---------- Found:   ('x' 2-3) ----------", "b"}));
     EXPECT_EQ(waits.waits, 0);  // no wait with -M
 
     auto plain = make_context({{"one", "two"}, {}, {}, {MORE}, 0, 0, false, {"1 ", "2 "}});
@@ -350,15 +387,18 @@ TEST(PrintRawView, PeekKeepsBothEnds) {
         std::string body;
     } cases[] = {
         {3, {}, "L1\nL2\nL3\n"},
-        {7, {PEEK}, "L1\nL2\n" + std::string(32, ' ') + ":\n" + std::string(31, ' ') + "(3)\n" + std::string(32, ' ') +
-                        ":\nL6\nL7\n"},
+        {7,
+         {PEEK},
+         "L1\nL2\n" + std::string(32, ' ') + ":\n" + std::string(31, ' ') + "(3)\n" +
+             std::string(32, ' ') + ":\nL6\nL7\n"},
         {4, {PEEK}, "L1\nL2\nL3\nL4\n"},
         {0, {PEEK}, ""},
     };
     for (const Case& c : cases) {
         auto ctx = make_context({{}, {}, {}, c.args});
         ctx->const_dic[DKW::PEEK_SIZE] = 2LL;
-        Captured cap = capture([&] { print_raw_view_lines(*ctx, "<STDIN>", "HEADER", source(c.lines)); });
+        Captured cap =
+            capture([&] { print_raw_view_lines(*ctx, "<STDIN>", "HEADER", source(c.lines)); });
         EXPECT_EQ(cap.out, "<STDIN>:\nHEADER\n" + c.body + "\n") << c.lines;
     }
 }

@@ -30,8 +30,8 @@ TEST_F(PBarTest, RendersBarAndPercentage) {
         {10, 20, 1, 4, "\rLoad #### 100.0%"},  // beyond the total counts as the total
         {10, -3, 1, 4, "\rLoad #### 100.0%"},
         {3, 1, 5, 3, "\rLoad #--  33.33333%"},
-        {10, 5, 1, -1, "\rLoad   50.0%"},  // default length: percentage only
-        {0, 0, 1, 4, "\rLoad #### 100.0%"},   // an empty total is complete
+        {10, 5, 1, -1, "\rLoad   50.0%"},    // default length: percentage only
+        {0, 0, 1, 4, "\rLoad #### 100.0%"},  // an empty total is complete
     };
     for (const Case& c : cases) {
         PBar bar(c.total, "Load", "", c.decimals, c.length, "#", "-");
@@ -42,12 +42,16 @@ TEST_F(PBarTest, RendersBarAndPercentage) {
 TEST_F(PBarTest, ShrinksToTheTerminalAndAddsColors) {
     // 80 columns - 4 (prefix) - 5 (suffix with its added blank) - 4 - (4 + 1) = 62
     PBar wide(100, "Read", "done", 1, 500);
-    if (::isatty(STDERR_FILENO) == 0) EXPECT_EQ(wide.length(), 62);
+    if (::isatty(STDERR_FILENO) == 0) {
+        EXPECT_EQ(wide.length(), 62);
+    }
     ColorDic colors = ColorDic::defaults();
     PBar::set_colors(colors);
     PBar bar(4, "P", "s", 1, 4, "\u2501", "\u257a");
-    EXPECT_EQ(bar.render(1), "\rP \x1b[92m\u2501\x1b[95m\u257a\u257a\u257a \x1b[95m 25.0%\x1b[0m s");
-    EXPECT_EQ(bar.render(4), "\rP \x1b[92m\u2501\u2501\u2501\u2501\x1b[95m \x1b[92m100.0%\x1b[0m s");
+    EXPECT_EQ(bar.render(1),
+              "\rP \x1b[92m\u2501\x1b[95m\u257a\u257a\u257a \x1b[95m 25.0%\x1b[0m s");
+    EXPECT_EQ(bar.render(4),
+              "\rP \x1b[92m\u2501\u2501\u2501\u2501\x1b[95m \x1b[92m100.0%\x1b[0m s");
 }
 
 TEST_F(PBarTest, DrawsNothingWithoutATerminal) {

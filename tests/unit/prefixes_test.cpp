@@ -111,7 +111,11 @@ TEST(FilePrefix, NameBeforeOrAfterTheNumber) {
         // --fp with -n: "name:" in front of the number.
         {{{"/tmp/x.txt"}, 3, 1, 0, {NUMBER, FILE_PREFIX}}, "5   ", 0, false, "/tmp/x.txt:5   "},
         // --FP: the file URI after the prefix, backslashes turned into slashes.
-        {{{"/tmp/x.txt"}, 3, 1, 0, {NUMBER, FFILE_PREFIX}}, "  5) ", 0, true, "  5) file:///tmp/x.txt "},
+        {{{"/tmp/x.txt"}, 3, 1, 0, {NUMBER, FFILE_PREFIX}},
+         "  5) ",
+         0,
+         true,
+         "  5) file:///tmp/x.txt "},
         {{{"C:\\dir\\y.txt"}, 0, 1, 0, {FFILE_PREFIX}}, "", 0, true, "file://C:/dir/y.txt "},
         // The REPL has no file: the prefix stays as it is.
         {{{}, 0, 0, 0, {FILE_PREFIX}}, "17) ", -1, false, "17) "},

@@ -16,7 +16,10 @@
 
 namespace velmora::test {
 
-inline bool python3_available() { return std::system("python3 -c 'pass' >/dev/null 2>&1") == 0; }
+inline bool python3_available() {
+    static const bool available = std::system("python3 -c 'pass' >/dev/null 2>&1") == 0;
+    return available;
+}
 
 inline std::string to_hex(std::string_view bytes) {
     static const char* digits = "0123456789abcdef";

@@ -38,7 +38,8 @@ json run_python(const std::string& script, const json& input) {
     return json::parse(text.str());
 }
 
-std::string random_text(std::mt19937& rng, const std::vector<std::string>& alphabet, int max_length) {
+std::string random_text(std::mt19937& rng, const std::vector<std::string>& alphabet,
+                        int max_length) {
     std::uniform_int_distribution<int> length(0, max_length);
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
     std::string s;
@@ -50,9 +51,24 @@ TEST(PythonDifferential, LiteralSearchWithCaseFolding) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed";
     // Letters whose lower-case forms are special: the capital I with dot (two characters),
     // the final sigma, the sharp s, the Kelvin sign, a ligature, and plain ASCII.
-    const std::vector<std::string> alphabet = {"a", "A", "b", "B", "i", "I", "\xc4\xb0", "\xc4\xb1", "\xce\xa3",
-                                               "\xcf\x83", "\xcf\x82", "\xc3\x9f", "\xe2\x84\xaa", "k", "\xef\xac\x81",
-                                               " ", "\xc3\x89", "\xc3\xa9"};
+    const std::vector<std::string> alphabet = {"a",
+                                               "A",
+                                               "b",
+                                               "B",
+                                               "i",
+                                               "I",
+                                               "\xc4\xb0",
+                                               "\xc4\xb1",
+                                               "\xce\xa3",
+                                               "\xcf\x83",
+                                               "\xcf\x82",
+                                               "\xc3\x9f",
+                                               "\xe2\x84\xaa",
+                                               "k",
+                                               "\xef\xac\x81",
+                                               " ",
+                                               "\xc3\x89",
+                                               "\xc3\xa9"};
     std::mt19937 rng(20240611);
     json cases = json::array();
     for (int i = 0; i < 400; ++i) {
@@ -87,16 +103,19 @@ json.dump(out, open(sys.argv[2], "w"))
             for (const Interval& iv : v) j.push_back({iv.start, iv.end});
             return j;
         };
-        EXPECT_EQ(to_json(find_literals(q, t, ic)), expected[i][0]) << q << " in " << t << " ic=" << ic;
+        EXPECT_EQ(to_json(find_literals(q, t, ic)), expected[i][0])
+            << q << " in " << t << " ic=" << ic;
         EXPECT_EQ(to_json(find_literals_no_overlap(q, t, ic)), expected[i][1]) << q << " in " << t;
     }
 }
 
 TEST(PythonDifferential, ReplacementTemplates) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed";
-    const std::vector<std::string> alphabet = {"\\", "\\", "g", "<", ">", "0", "1", "2", "3", "7", "8",
-                                               "n",  "t",  "x", "a", "b", "-", "\xc3\xa9", "\\\\"};
-    const std::vector<std::string> patterns = {"(a)(b)?", "(?P<x>a)", "a", "(b)|(a)", "(a)(a)?(a)?(a)?(a)?(a)?(a)?(a)?(a)?(a)?(a)?(a)?"};
+    const std::vector<std::string> alphabet = {"\\", "\\", "g", "<",        ">",   "0", "1",
+                                               "2",  "3",  "7", "8",        "n",   "t", "x",
+                                               "a",  "b",  "-", "\xc3\xa9", "\\\\"};
+    const std::vector<std::string> patterns = {"(a)(b)?", "(?P<x>a)", "a", "(b)|(a)",
+                                               "(a)(a)?(a)?(a)?(a)?(a)?(a)?(a)?(a)?(a)?(a)?(a)?"};
     std::mt19937 rng(77);
     json cases = json::array();
     for (int i = 0; i < 600; ++i) {
@@ -124,7 +143,8 @@ json.dump(out, open(sys.argv[2], "w"))
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const json& want = expected[i];
         // Octal codes above 0o377 deliberately give that character instead of an error.
-        if (want.contains("msg") && want["msg"].get<std::string>().find("octal escape value") != std::string::npos) {
+        if (want.contains("msg") &&
+            want["msg"].get<std::string>().find("octal escape value") != std::string::npos) {
             continue;
         }
         std::string p = cases[i]["p"], r = cases[i]["r"], s = cases[i]["s"];

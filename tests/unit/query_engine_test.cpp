@@ -21,7 +21,9 @@ const std::string RFOUND = "\x1b[39m";
 const std::string MATCHED = "\x1b[46m";
 const std::string RMATCHED = "\x1b[49m";
 
-Query literal(std::string text, bool ignore_case = false) { return Query{std::move(text), ignore_case}; }
+Query literal(std::string text, bool ignore_case = false) {
+    return Query{std::move(text), ignore_case};
+}
 Query pattern(const std::string& source, bool ignore_case = false) {
     std::uint32_t flags = Regex::DOTALL | (ignore_case ? std::uint32_t{Regex::IGNORECASE} : 0u);
     return Query{std::make_shared<const Regex>(source, flags), ignore_case};
@@ -43,15 +45,15 @@ TEST(RemoveAnsiCodes, RemovesExactlyTheControlSequences) {
         {"plain text", "plain text"},
         {RED + "red" + RESET, "red"},
         {"a\x1b[1;38;5;200mb\x1b[Kc", "abc"},
-        {"\x01\x1b[32m\x02green", "green"},             // editor markers around the sequence
-        {"\x01x\x02", "\x01x\x02"},                       // markers alone stay
-        {"\x02\x1b[32mx", "\x02x"},                       // an end marker before ESC is text
-        {"\x1b[31", "\x1b[31"},                           // cut short: no letter
-        {"a\x1b", "a\x1b"},                               // lone ESC at the end
+        {"\x01\x1b[32m\x02green", "green"},                // editor markers around the sequence
+        {"\x01x\x02", "\x01x\x02"},                        // markers alone stay
+        {"\x02\x1b[32mx", "\x02x"},                        // an end marker before ESC is text
+        {"\x1b[31", "\x1b[31"},                            // cut short: no letter
+        {"a\x1b", "a\x1b"},                                // lone ESC at the end
         {"\x1b]0;title\x07rest", "\x1b]0;title\x07rest"},  // not a control sequence
-        {"\x1b[3 1m", "\x1b[3 1m"},                       // a blank is no parameter
-        {"\x1b[\xd9\xa3m\xc3\xa9", "\xc3\xa9"},           // any decimal digit counts (Arabic three)
-        {"\x1b[\x1b[31mx", "\x1b[x"},                     // a broken sequence, then a good one
+        {"\x1b[3 1m", "\x1b[3 1m"},                        // a blank is no parameter
+        {"\x1b[\xd9\xa3m\xc3\xa9", "\xc3\xa9"},  // any decimal digit counts (Arabic three)
+        {"\x1b[\x1b[31mx", "\x1b[x"},            // a broken sequence, then a good one
         {"\xef\xbf\xbd" + RED + "\xef\xbf\xbd", "\xef\xbf\xbd\xef\xbf\xbd"},
     };
     for (const Case& c : cases) EXPECT_EQ(remove_ansi_codes_from_line(c.line), c.plain) << c.line;
@@ -81,12 +83,14 @@ TEST(MapDisplayPos, PointsAtTheCharacterAfterItsSequences) {
         std::size_t plain;
         std::size_t display_pos;
     } cases[] = {
-        {line, 0, 5}, {line, 1, 6}, {line, 2, 11}, {line, 3, 12}, {line, 9, 12},
-        {"abc", 2, 2}, {"abc", 3, 3},
-        {"\xc3\xa9" + BOLD + "\xc3\xbc", 1, 5},  // characters, not bytes
-        {"x" + RED, 1, 6},                        // the end lies after trailing sequences
+        {line, 0, 5},      {line, 1, 6},
+        {line, 2, 11},     {line, 3, 12},
+        {line, 9, 12},     {"abc", 2, 2},
+        {"abc", 3, 3},     {"\xc3\xa9" + BOLD + "\xc3\xbc", 1, 5},  // characters, not bytes
+        {"x" + RED, 1, 6},  // the end lies after trailing sequences
     };
-    for (const Case& c : cases) EXPECT_EQ(map_display_pos(c.display, c.plain), c.display_pos) << c.display;
+    for (const Case& c : cases)
+        EXPECT_EQ(map_display_pos(c.display, c.plain), c.display_pos) << c.display;
 }
 
 TEST(BuildAnsiRestore, StyleMapAndChangeSet) {
@@ -116,7 +120,8 @@ TEST(FindLiterals, OverlappingAndNot) {
         std::vector<Interval> separate;
     } cases[] = {
         {"aa", "aaaa", false, iv({{0, 2}, {1, 3}, {2, 4}}), iv({{0, 2}, {2, 4}})},
-        {"", "abc", false, iv({{0, 0}, {1, 1}, {2, 2}, {3, 3}}), iv({{0, 0}, {1, 1}, {2, 2}, {3, 3}})},
+        {"", "abc", false, iv({{0, 0}, {1, 1}, {2, 2}, {3, 3}}),
+         iv({{0, 0}, {1, 1}, {2, 2}, {3, 3}})},
         {"", "", false, iv({{0, 0}}), iv({{0, 0}})},
         {"AB", "xaBab", true, iv({{1, 3}, {3, 5}}), iv({{1, 3}, {3, 5}})},
         {"AB", "xaBab", false, {}, {}},
@@ -132,7 +137,8 @@ TEST(FindLiterals, OverlappingAndNot) {
         {"\xcf\x82", "\xce\x9f\xce\x94\xce\x9f\xce\xa3", true, iv({{3, 4}}), iv({{3, 4}})},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(find_literals(c.query, c.text, c.ignore_case), c.overlapping) << c.query << " in " << c.text;
+        EXPECT_EQ(find_literals(c.query, c.text, c.ignore_case), c.overlapping)
+            << c.query << " in " << c.text;
         EXPECT_EQ(find_literals_no_overlap(c.query, c.text, c.ignore_case), c.separate)
             << c.query << " in " << c.text;
     }
@@ -153,7 +159,8 @@ TEST(FindRegex, EmptyMatchRule) {
         {"z", "abc", {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(find_regex(Regex(c.pattern, Regex::DOTALL), c.text), c.hits) << c.pattern << " in " << c.text;
+        EXPECT_EQ(find_regex(Regex(c.pattern, Regex::DOTALL), c.text), c.hits)
+            << c.pattern << " in " << c.text;
     }
 }
 
@@ -169,18 +176,24 @@ TEST(ReplaceTemplate, ExpandsLikeTheSubstitutionSyntax) {
         {"(\\w+)@(\\w+)", "\\2 at \\1", "me@host", "host at me"},
         {"(?P<u>\\w+)@(?P<h>\\w+)", "\\g<h>/\\g<u>/\\g<0>", "me@host", "host/me/me@host"},
         {"(a)|(b)", "[\\1\\2]", "ab", "[a][b]"},  // a group that took no part inserts nothing
-        {"(a)", "\\101\\0\\07\\08x", "a", std::string("A\0\a\0" "8x", 6)},
+        {"(a)", "\\101\\0\\07\\08x", "a",
+         std::string("A\0\a\0"
+                     "8x",
+                     6)},
         {"(a)", "\\t\\n\\\\\\.\\-", "a", "\t\n\\\\.\\-"},
         {"(a)", "\\a\\b\\f\\r\\v", "a", "\a\b\f\r\v"},
         {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "\\11\\10\\1", "abcdefghijk", "kja"},
         {"(a)", "\\177", "a", "\x7f"},
         {"(a)", "\\g<01>\\g<1>", "a", "aa"},
-        {"(a)", "\xc3\xa9\\1", "a", "\xc3\xa9" "a"},
+        {"(a)", "\xc3\xa9\\1", "a",
+         "\xc3\xa9"
+         "a"},
         {"a*", "-", "baab", "-b--b-"},
     };
     for (const Case& c : cases) {
         std::vector<Query> queries{pattern(c.pattern)};
-        auto [display, plain] = replace_queries_in_line(c.line, queries, {c.replacement}, ColorDic::empty());
+        auto [display, plain] =
+            replace_queries_in_line(c.line, queries, {c.replacement}, ColorDic::empty());
         EXPECT_EQ(plain, c.plain) << c.pattern << " / " << c.replacement;
         EXPECT_EQ(display, c.plain);
     }
@@ -198,7 +211,8 @@ TEST(ReplaceTemplate, FaultsNameThePosition) {
         {"\\2", "re.error", "invalid group reference 2 at position 1"},
         {"\\g<2>", "re.error", "invalid group reference 2 at position 3"},
         {"\\g<007>", "re.error", "invalid group reference 7 at position 3"},
-        {"\\g<99999999999999999999999>", "re.error", "invalid group reference 99999999999999999999999 at position 3"},
+        {"\\g<99999999999999999999999>", "re.error",
+         "invalid group reference 99999999999999999999999 at position 3"},
         {"\\g<x>", "IndexError", "unknown group name 'x'"},
         {"\\g<1", "re.error", "missing >, unterminated name at position 3"},
         {"\\g", "re.error", "missing < at position 2"},
@@ -225,7 +239,8 @@ TEST(ReplaceTemplate, FaultsNameThePosition) {
 
 TEST(ReplaceTemplate, OctalCodesAboveByteRangeGiveThatCharacter) {
     std::vector<Query> queries{pattern("a")};
-    EXPECT_EQ(replace_queries_in_line("a", queries, {"\\400"}, ColorDic::empty()).second, "\xc4\x80");
+    EXPECT_EQ(replace_queries_in_line("a", queries, {"\\400"}, ColorDic::empty()).second,
+              "\xc4\x80");
 }
 
 // --- replacing -----------------------------------------------------------------------------
@@ -240,22 +255,38 @@ TEST(ReplaceQueriesInLine, KeepsTheLineColorsAroundReplacements) {
         std::string plain;
     } cases[] = {
         // Inside a red part: the replacement color, the reset, then red again.
-        {RED + "hello world, bye" + RESET, {literal("world")}, {"X"},
-         RED + "hello " + YELLOW + "X" + RESET + RED + ", bye" + RESET, "hello X, bye"},
+        {RED + "hello world, bye" + RESET,
+         {literal("world")},
+         {"X"},
+         RED + "hello " + YELLOW + "X" + RESET + RED + ", bye" + RESET,
+         "hello X, bye"},
         // Replacing the very end of the red part: what was active after the hit is restored.
-        {RED + "ab" + RESET + "c", {literal("b")}, {"Y"}, RED + "a" + YELLOW + "Y" + RESET + "c", "aYc"},
+        {RED + "ab" + RESET + "c",
+         {literal("b")},
+         {"Y"},
+         RED + "a" + YELLOW + "Y" + RESET + "c",
+         "aYc"},
         // Non-overlapping hits.
         {"aaaa", {literal("aa")}, {"X"}, YELLOW + "X" + RESET + YELLOW + "X" + RESET, "XX"},
         // Each query sees the line as left by the ones before it.
-        {"ab", {literal("a"), literal("b")}, {"b", "c"},
-         YELLOW + YELLOW + "c" + RESET + YELLOW + "c" + RESET, "cc"},
+        {"ab",
+         {literal("a"), literal("b")},
+         {"b", "c"},
+         YELLOW + YELLOW + "c" + RESET + YELLOW + "c" + RESET,
+         "cc"},
         // Only the first as many queries as there are replacements are replaced.
         {"ab", {literal("a"), literal("b")}, {"Z"}, YELLOW + "Z" + RESET + "b", "Zb"},
-        {"ab", {literal("")}, {"-"},
-         YELLOW + "-" + RESET + "a" + YELLOW + "-" + RESET + "b" + YELLOW + "-" + RESET, "-a-b-"},
+        {"ab",
+         {literal("")},
+         {"-"},
+         YELLOW + "-" + RESET + "a" + YELLOW + "-" + RESET + "b" + YELLOW + "-" + RESET,
+         "-a-b-"},
         {"no hit", {literal("zz")}, {"-"}, "no hit", "no hit"},
         {BLUE + "x" + RESET, {literal("zz")}, {"-"}, BLUE + "x" + RESET, "x"},
-        {"\xc3\xa9t\xc3\xa9", {pattern("t")}, {"\\g<0>\\g<0>"}, "\xc3\xa9" + YELLOW + "tt" + RESET + "\xc3\xa9",
+        {"\xc3\xa9t\xc3\xa9",
+         {pattern("t")},
+         {"\\g<0>\\g<0>"},
+         "\xc3\xa9" + YELLOW + "tt" + RESET + "\xc3\xa9",
          "\xc3\xa9tt\xc3\xa9"},
     };
     for (const Case& c : cases) {
@@ -274,14 +305,19 @@ TEST(ReplaceQueriesInLine, IgnoreCaseNeverCutsAChangedCharacter) {
         std::string plain;
     } cases[] = {
         {"X", "\xc4\xb0x\xc4\xb0x", "\xc4\xb0Y\xc4\xb0Y"},
-        {"I", "a\xc4\xb0" "b", "aYb"},
+        {"I",
+         "a\xc4\xb0"
+         "b",
+         "aYb"},
         {"\xc4\xb0", "\xc4\xb0i\xcc\x87", "YY"},
         {"", "\xc4\xb0", "Y\xc4\xb0Y"},
         {"ABC", "xabcX", "xYX"},
     };
     for (const Case& c : cases) {
         std::vector<Query> queries{literal(c.query, true)};
-        EXPECT_EQ(replace_queries_in_line(c.line, queries, {"Y"}, ColorDic::empty()).second, c.plain) << c.line;
+        EXPECT_EQ(replace_queries_in_line(c.line, queries, {"Y"}, ColorDic::empty()).second,
+                  c.plain)
+            << c.line;
     }
 }
 
@@ -297,16 +333,24 @@ TEST(QueryManager, MarksFoundAndMatchedSeparately) {
         std::size_t matched;
     } cases[] = {
         {{literal("aa")}, "aaaa", {M{4, CKW::RESET_FOUND}, M{0, CKW::FOUND}}, 3, 0},
-        {{literal("bc"), pattern("c+d")}, "abccd",
-         {M{5, CKW::RESET_MATCHED}, M{3, CKW::RESET_FOUND}, M{2, CKW::MATCHED}, M{1, CKW::FOUND}}, 1, 1},
-        {{literal("ab"), pattern("b")}, "ab",
-         {M{2, CKW::RESET_MATCHED}, M{2, CKW::RESET_FOUND}, M{1, CKW::MATCHED}, M{0, CKW::FOUND}}, 1, 1},
+        {{literal("bc"), pattern("c+d")},
+         "abccd",
+         {M{5, CKW::RESET_MATCHED}, M{3, CKW::RESET_FOUND}, M{2, CKW::MATCHED}, M{1, CKW::FOUND}},
+         1,
+         1},
+        {{literal("ab"), pattern("b")},
+         "ab",
+         {M{2, CKW::RESET_MATCHED}, M{2, CKW::RESET_FOUND}, M{1, CKW::MATCHED}, M{0, CKW::FOUND}},
+         1,
+         1},
         // touching intervals merge
         {{literal("ab"), literal("cd")}, "abcd", {M{4, CKW::RESET_FOUND}, M{0, CKW::FOUND}}, 2, 0},
-        {{literal("")}, "ab",
+        {{literal("")},
+         "ab",
          {M{2, CKW::RESET_FOUND}, M{2, CKW::FOUND}, M{1, CKW::RESET_FOUND}, M{1, CKW::FOUND},
           M{0, CKW::RESET_FOUND}, M{0, CKW::FOUND}},
-         3, 0},
+         3,
+         0},
         {{literal("zz"), pattern("q")}, "abc", {}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -355,17 +399,23 @@ TEST(HighlightLine, KeepsTheLineColorsIntact) {
     } cases[] = {
         {"abcd", {literal("bc")}, "a" + FOUND + "bc" + RFOUND + "d"},
         // A hit right after a sequence is marked after it, so the found color wins.
-        {"x" + BLUE + "abc" + RESET, {literal("ab")}, "x" + BLUE + FOUND + "ab" + RFOUND + BLUE + "c" + RESET},
+        {"x" + BLUE + "abc" + RESET,
+         {literal("ab")},
+         "x" + BLUE + FOUND + "ab" + RFOUND + BLUE + "c" + RESET},
         // Inside the span the found color comes back after every change of the line's styles.
-        {BLUE + "ab" + BOLD + "cd" + RESET + "ef", {literal("bcde")},
+        {BLUE + "ab" + BOLD + "cd" + RESET + "ef",
+         {literal("bcde")},
          BLUE + "a" + FOUND + "b" + BOLD + FOUND + "cd" + RESET + FOUND + "e" + RFOUND + "f"},
         // After the span the blue resumes.
-        {BLUE + "abcd" + RESET, {literal("bc")}, BLUE + "a" + FOUND + "bc" + RFOUND + BLUE + "d" + RESET},
+        {BLUE + "abcd" + RESET,
+         {literal("bc")},
+         BLUE + "a" + FOUND + "bc" + RFOUND + BLUE + "d" + RESET},
         // Found and matched overlap; each reset ends only its own color.
-        {"abccd", {literal("bc"), pattern("c+d")}, "a" + FOUND + "b" + MATCHED + "c" + RFOUND + "cd" + RMATCHED},
+        {"abccd",
+         {literal("bc"), pattern("c+d")},
+         "a" + FOUND + "b" + MATCHED + "c" + RFOUND + "cd" + RMATCHED},
         // Empty hits: the closing code comes before the opening one at the same position.
-        {"ab", {literal("")},
-         RFOUND + FOUND + "a" + RFOUND + FOUND + "b" + RFOUND + FOUND},
+        {"ab", {literal("")}, RFOUND + FOUND + "a" + RFOUND + FOUND + "b" + RFOUND + FOUND},
         {"\xc3\xa9t\xc3\xa9", {literal("t\xc3\xa9")}, "\xc3\xa9" + FOUND + "t\xc3\xa9" + RFOUND},
     };
     for (const Case& c : cases) {
@@ -398,12 +448,16 @@ TEST(CutLine, KeepsEveryCharacterInItsColor) {
         {red_ab, {0, 2, std::nullopt}, RED + "ab" + RESET},
         {red_ab, {std::nullopt, std::nullopt, -1}, "dc" + RED + "ba" + RESET},
         {red_ab, {2, std::nullopt, std::nullopt}, "cd"},
-        {"a" + RED + "b" + BLUE + "c", {0, 3, std::nullopt}, "a" + RED + "b" + RED + BLUE + "c" + RESET},
+        {"a" + RED + "b" + BLUE + "c",
+         {0, 3, std::nullopt},
+         "a" + RED + "b" + RED + BLUE + "c" + RESET},
         {"abcd", {1, 3, std::nullopt}, "bc"},
         {"h\xc3\xa9llo", {1, std::nullopt, std::nullopt}, "\xc3\xa9llo"},
         {"h\xc3\xa9llo", {std::nullopt, std::nullopt, 2}, "hlo"},
         {"h\xc3\xa9llo", {std::nullopt, std::nullopt, -2}, "olh"},
-        {BLUE + "\xc3\xa9" + RESET + "x", {std::nullopt, std::nullopt, -1}, "x" + BLUE + "\xc3\xa9" + RESET},
+        {BLUE + "\xc3\xa9" + RESET + "x",
+         {std::nullopt, std::nullopt, -1},
+         "x" + BLUE + "\xc3\xa9" + RESET},
         {"ab", {5, std::nullopt, std::nullopt}, ""},
         {"", {std::nullopt, std::nullopt, std::nullopt}, ""},
     };
@@ -440,7 +494,8 @@ TEST(LargeLines, SeveralMegabytesStayLinear) {
     EXPECT_EQ(all.marks.size(), 2 * (plain.size() + 1));
 
     std::vector<Query> queries{literal("needle")};
-    auto [display, replaced] = replace_queries_in_line(line, queries, {"pin"}, ColorDic::defaults());
+    auto [display, replaced] =
+        replace_queries_in_line(line, queries, {"pin"}, ColorDic::defaults());
     EXPECT_EQ(replaced.size(), 4000u * 1000 + 9);
     EXPECT_EQ(remove_ansi_codes_from_line(display), replaced);
     std::string cut = cut_line(line, {std::nullopt, std::nullopt, -1}, RESET);

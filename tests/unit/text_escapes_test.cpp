@@ -39,9 +39,9 @@ TEST(DecodeUnicodeEscapes, ResolvesEscapes) {
 }
 
 TEST(DecodeUnicodeEscapes, Failures) {
-    for (const char* in : {"abc\\", "\\777", "\\u00e4", "\\x4", "\\x4g", "\\u12", "\\U0011000000",
-                           "\\UFFFFFFFF", "\\N{NO SUCH CHARACTER NAME}", "\\N{}", "\\Nab", "\\N{A",
-                           "\\xff", "\\xc3"}) {
+    for (const char* in :
+         {"abc\\", "\\777", "\\u00e4", "\\x4", "\\x4g", "\\u12", "\\U0011000000", "\\UFFFFFFFF",
+          "\\N{NO SUCH CHARACTER NAME}", "\\N{}", "\\Nab", "\\N{A", "\\xff", "\\xc3"}) {
         EXPECT_FALSE(try_decode_unicode_escapes(in).has_value()) << in;
         EXPECT_THROW(decode_unicode_escapes(in), VelmoraError) << in;
     }
@@ -50,8 +50,9 @@ TEST(DecodeUnicodeEscapes, Failures) {
         FAIL();
     } catch (const VelmoraError& e) {
         EXPECT_EQ(e.kind(), "UnicodeDecodeError");
-        EXPECT_STREQ(e.what(),
-                     "'unicodeescape' codec can't decode byte 0x5c in position 2: \\ at end of string");
+        EXPECT_STREQ(
+            e.what(),
+            "'unicodeescape' codec can't decode byte 0x5c in position 2: \\ at end of string");
     }
 }
 
@@ -136,7 +137,11 @@ TEST(SplitLines, TextBoundaries) {
         {"\n", {""}, {"\n"}},
         {"", {}, {}},
         {"a\rb\r\r\n", {"a", "b", ""}, {"a\r", "b\r", "\r\n"}},
-        {"1\v2\f3\x1c" "4\x1d" "5\x1e" "6", {"1", "2", "3", "4", "5", "6"},
+        {"1\v2\f3\x1c"
+         "4\x1d"
+         "5\x1e"
+         "6",
+         {"1", "2", "3", "4", "5", "6"},
          {"1\v", "2\f", "3\x1c", "4\x1d", "5\x1e", "6"}},
         {"a\u0085b\u2028c\u2029d", {"a", "b", "c", "d"}, {"a\u0085", "b\u2028", "c\u2029", "d"}},
         {"\u00c2x\u2027\u20ac", {"\u00c2x\u2027\u20ac"}, {"\u00c2x\u2027\u20ac"}},
@@ -154,8 +159,7 @@ TEST(SplitLines, TextBoundaries) {
 TEST(SplitLines, BytesSplitAtLfCrOnly) {
     using V = std::vector<std::string_view>;
     std::string in = "a\vb\u2028c\r\nd\re\n\nlonger line of text here\n";
-    EXPECT_EQ(split_byte_lines(in),
-              (V{"a\vb\u2028c", "d", "e", "", "longer line of text here"}));
+    EXPECT_EQ(split_byte_lines(in), (V{"a\vb\u2028c", "d", "e", "", "longer line of text here"}));
     EXPECT_EQ(split_byte_lines(in, true),
               (V{"a\vb\u2028c\r\n", "d\r", "e\n", "\n", "longer line of text here\n"}));
     EXPECT_TRUE(split_byte_lines("").empty());
@@ -172,10 +176,54 @@ protected:
 TEST_F(PythonOracle, DecodeUnicodeEscapesMatchesPython) {
     std::mt19937 rng(7);
     const std::vector<std::string> pool = {
-        "\\", "\\", "\\", "x", "u", "U", "N", "{", "}", "0", "1", "3", "7", "8", "a", "c", "F",
-        "e", "n", "t", "'", "\"", " ", "\n", "\u00e4", "\u20ac", "z", "\\xc3\\xa4", "\\x", "\\u00",
-        "\\U0000", "\\U0011", "\\N{BULLET}", "\\N{latin small letter a}", "\\N{NO SUCH}", "\\x0",
-        "\\xe2\\x82\\xac", "\\377", "\\400",
+        "\\",
+        "\\",
+        "\\",
+        "x",
+        "u",
+        "U",
+        "N",
+        "{",
+        "}",
+        "0",
+        "1",
+        "3",
+        "7",
+        "8",
+        "a",
+        "c",
+        "F",
+        "e",
+        "n",
+        "t",
+        "'",
+        "\"",
+        " ",
+        "\n",
+        "\u00e4",
+        "\u20ac",
+        "z",
+        "\\xc3\\xa4",
+        "\\x",
+        "\\u00",
+        "\\U0000",
+        "\\U0011",
+        "\\N{BULLET}",
+        "\\N{latin small letter a}",
+        "\\N{NO SUCH}",
+        "\\x0",
+        "\\xe2\\x82\\xac",
+        "\\377",
+        "\\400",
+        "\\N{ESC}",
+        "\\N{line feed}",
+        "\\N{NUL}",
+        "\\N{DEL}",
+        "\\N{NBSP}",
+        "\\N{BELL}",
+        "\\N{ALERT}",
+        "\\N{SPACE}",
+        "\\N{tab}",
     };
     std::vector<std::string> inputs;
     for (int k = 0; k < 4000; ++k) inputs.push_back(test::random_text(rng, pool, 7));
@@ -199,10 +247,17 @@ TEST_F(PythonOracle, QuotedFormMatchesRepr) {
     std::mt19937 rng(11);
     // Characters whose category is the same in the Unicode versions of Python and ICU.
     const std::vector<std::string> pool = {
-        "a", " ", "'", "\"", "\\", "\t", "\n", "\r", std::string(1, '\0'), "\x01", "\x1f", "\x7f",
-        "\u0080", "\u009f", "\u00a0", "\u00ad", "\u00e4", "\u0378", "\u200b", "\u2028", "\u2029",
-        "\u3000", "\u4e2d", "\ue000", "\ufeff", "\uffff", "\U0001F600", "\U000E0001",
-        "\U000F0000", "\U0010FFFF", "\u0301", "\u1680", "~",
+        "a",          " ",          "'",
+        "\"",         "\\",         "\t",
+        "\n",         "\r",         std::string(1, '\0'),
+        "\x01",       "\x1f",       "\x7f",
+        "\u0080",     "\u009f",     "\u00a0",
+        "\u00ad",     "\u00e4",     "\u0378",
+        "\u200b",     "\u2028",     "\u2029",
+        "\u3000",     "\u4e2d",     "\ue000",
+        "\ufeff",     "\uffff",     "\U0001F600",
+        "\U000E0001", "\U000F0000", "\U0010FFFF",
+        "\u0301",     "\u1680",     "~",
     };
     std::vector<std::string> inputs;
     for (int k = 0; k < 3000; ++k) inputs.push_back(test::random_text(rng, pool, 6));
@@ -218,8 +273,8 @@ TEST_F(PythonOracle, QuotedFormMatchesRepr) {
 
 TEST_F(PythonOracle, SplitShellWordsMatchesShlex) {
     std::mt19937 rng(3);
-    const std::vector<std::string> pool = {"a", "b", " ", " ", "\t", "\n", "\r", "\\", "\\",
-                                           "\"", "\"", "'", "'", "#", "\u00e4", "$x", "*", "c"};
+    const std::vector<std::string> pool = {"a",  "b",  " ", " ", "\t", "\n",     "\r", "\\", "\\",
+                                           "\"", "\"", "'", "'", "#",  "\u00e4", "$x", "*",  "c"};
     std::vector<std::string> inputs;
     for (int k = 0; k < 4000; ++k) inputs.push_back(test::random_text(rng, pool, 9));
     const char* script =
@@ -251,9 +306,10 @@ TEST_F(PythonOracle, SplitShellWordsMatchesShlex) {
 
 TEST_F(PythonOracle, SplitLinesMatchesStrSplitlines) {
     std::mt19937 rng(5);
-    const std::vector<std::string> pool = {"a", "bcdefghij", "\n", "\r", "\r\n", "\v", "\f",
-                                           "\x1c", "\x1d", "\x1e", "\x1f", "\u0085", "\u2028",
-                                           "\u2029", "\u00e4", "\u20ac", "\t", "0123456789abcdef"};
+    const std::vector<std::string> pool = {
+        "a",      "bcdefghij", "\n",     "\r",     "\r\n", "\v",
+        "\f",     "\x1c",      "\x1d",   "\x1e",   "\x1f", "\u0085",
+        "\u2028", "\u2029",    "\u00e4", "\u20ac", "\t",   "0123456789abcdef"};
     std::vector<std::string> inputs;
     for (int k = 0; k < 2000; ++k) inputs.push_back(test::random_text(rng, pool, 10));
     const char* script =

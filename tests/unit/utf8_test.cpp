@@ -15,9 +15,11 @@ TEST(Utf8, CountsAndOffsets) {
     } cases[] = {
         {"", 0, true},
         {"abc", 3, true},
-        {"h\xc3\xa9llo", 5, false},             // é
+        {"h\xc3\xa9llo", 5, false},                  // é
         {"\xe2\x82\xac\xf0\x9f\x98\x80", 2, false},  // € and an emoji
-        {"a\x80" "b", 2, false},                   // a stray continuation byte belongs to 'a'
+        {"a\x80"
+         "b",
+         2, false},                                      // a stray continuation byte belongs to 'a'
         {std::string(40, 'x') + "\xc3\xbc", 41, false},  // the word-wise ASCII test sees the tail
     };
     for (const Case& c : cases) {
@@ -39,9 +41,9 @@ TEST(Utf8, DecodeRejectsMalformedSequences) {
         {"A", U'A', 1},
         {"\xc3\xa9", U'\u00e9', 2},
         {"\xf0\x9f\x98\x80", U'\U0001F600', 4},
-        {"\xc0\xaf", 0xFFFD, 1},          // overlong
-        {"\xed\xa0\x80", 0xFFFD, 1},      // surrogate
-        {"\xe2\x82", 0xFFFD, 1},          // cut short
+        {"\xc0\xaf", 0xFFFD, 1},      // overlong
+        {"\xed\xa0\x80", 0xFFFD, 1},  // surrogate
+        {"\xe2\x82", 0xFFFD, 1},      // cut short
         {"\x80", 0xFFFD, 1},
     };
     for (const Case& c : cases) {
@@ -56,7 +58,10 @@ TEST(Utf8, DecodeRejectsMalformedSequences) {
 }
 
 TEST(Utf8, CursorMovesBothWays) {
-    const std::string text = "a\xc3\xa9" "b\xe2\x82\xac" "c";  // a é b € c
+    const std::string text =
+        "a\xc3\xa9"
+        "b\xe2\x82\xac"
+        "c";  // a é b € c
     utf8::PositionCursor cursor(text);
     EXPECT_FALSE(cursor.ascii());
     struct Step {
@@ -64,8 +69,8 @@ TEST(Utf8, CursorMovesBothWays) {
         std::size_t in;
         std::size_t out;
     } steps[] = {
-        {true, 4, 7},  {true, 1, 1},  {false, 3, 2}, {false, 8, 5}, {true, 2, 3},
-        {false, 0, 0}, {true, 9, 8},  {false, 4, 3}, {true, 0, 0},  {false, 2, 2},  // 2 is inside é
+        {true, 4, 7},  {true, 1, 1}, {false, 3, 2}, {false, 8, 5}, {true, 2, 3},
+        {false, 0, 0}, {true, 9, 8}, {false, 4, 3}, {true, 0, 0},  {false, 2, 2},  // 2 is inside é
     };
     for (const Step& s : steps) {
         std::size_t got = s.to_byte ? cursor.to_byte(s.in) : cursor.to_char(s.in);

@@ -51,8 +51,8 @@ ConverterPtr open_converter(const char* name) {
 
 std::string display_of_icu(std::string_view icu_name, std::string_view typed) {
     static const std::map<std::string_view, std::string_view> known = {
-        {"US-ASCII", "ascii"},         {"ISO-8859-1", "latin-1"},     {"UTF-16LE", "utf-16-le"},
-        {"UTF-16BE", "utf-16-be"},     {"UTF-32LE", "utf-32-le"},     {"UTF-32BE", "utf-32-be"},
+        {"US-ASCII", "ascii"},     {"ISO-8859-1", "latin-1"}, {"UTF-16LE", "utf-16-le"},
+        {"UTF-16BE", "utf-16-be"}, {"UTF-32LE", "utf-32-le"}, {"UTF-32BE", "utf-32-be"},
         {"UTF-7", "utf-7"},
     };
     auto it = known.find(icu_name);
@@ -181,10 +181,9 @@ std::string utf8_encode(std::string_view text, ErrorMode mode) {
         if (i >= text.size()) break;
         utf8::Step step = utf8::step_at(text, i);
         if (mode == ErrorMode::STRICT) {
-            throw UnicodeEncodeError("'utf-8' codec can't encode byte " +
-                                     byte_hex(static_cast<unsigned char>(text[i])) +
-                                     " in position " + std::to_string(i) +
-                                     ": not valid UTF-8 text");
+            throw UnicodeEncodeError(
+                "'utf-8' codec can't encode byte " + byte_hex(static_cast<unsigned char>(text[i])) +
+                " in position " + std::to_string(i) + ": not valid UTF-8 text");
         }
         if (mode == ErrorMode::REPLACE) out.push_back('?');
         i += step.length;
@@ -196,7 +195,7 @@ std::string utf8_encode(std::string_view text, ErrorMode mode) {
 
 // Collects UTF-16 output of ICU as UTF-8; a surrogate pair may be split between two buffers.
 class Utf16Sink {
-public:
+  public:
     Utf16Sink(std::string& out, ErrorMode mode, std::string_view display)
         : out_(&out), mode_(mode), display_(display) {}
     void retarget(std::string& out) { out_ = &out; }
@@ -229,7 +228,7 @@ public:
         high_ = 0;
     }
 
-private:
+  private:
     void lone(UChar u) {
         if (mode_ == ErrorMode::STRICT) {
             throw UnicodeDecodeError("'" + std::string(display_) + "' codec can't decode " +
@@ -248,14 +247,20 @@ bool is_conversion_error(UErrorCode err) {
            err == U_TRUNCATED_CHAR_FOUND;
 }
 
-std::string icu_reason(const Codec& codec, UErrorCode err) {
-    bool unicode_form = codec.icu_name.rfind("UTF-", 0) == 0;
+std::string icu_reason(const Codec& codec, UErrorCode err, std::size_t bad_length) {
+    // The reasons Python's codecs give, so that messages read the same.
+    bool utf16 = codec.icu_name.rfind("UTF-16", 0) == 0;
+    bool utf32 = codec.icu_name.rfind("UTF-32", 0) == 0;
     if (err == U_TRUNCATED_CHAR_FOUND) {
-        return unicode_form ? "truncated data" : "incomplete multibyte sequence";
+        // UTF-16: an odd byte is cut data, a high surrogate without its partner an early end.
+        if (utf16) return bad_length % 2 == 1 ? "truncated data" : "unexpected end of data";
+        return utf32 ? "truncated data" : "incomplete multibyte sequence";
     }
     if (codec.icu_name == "US-ASCII") return "ordinal not in range(128)";
+    if (utf16) return "illegal UTF-16 surrogate";
+    if (utf32) return "code point not in range(0x110000)";
     if (err == U_INVALID_CHAR_FOUND) return "character maps to <undefined>";
-    return unicode_form ? "illegal encoding" : "illegal multibyte sequence";
+    return "illegal multibyte sequence";
 }
 
 // Runs one piece through an ICU converter in the to-Unicode direction. Invalid input stops the
@@ -285,7 +290,7 @@ void icu_decode_piece(UConverter* conv, const Codec& codec, std::string_view byt
                                               : 0);
                 throw UnicodeDecodeError(decode_error_message(
                     codec.display, std::string_view(bad, static_cast<std::size_t>(bad_len)), pos,
-                    icu_reason(codec, err)));
+                    icu_reason(codec, err, static_cast<std::size_t>(bad_len))));
             }
             if (mode == ErrorMode::REPLACE) {
                 static const UChar fffd = 0xFFFD;
@@ -376,13 +381,15 @@ std::string icu_encode(const Codec& codec, std::string_view text, ErrorMode mode
             if (U_FAILURE(err2)) bad_len = 0;
             if (mode == ErrorMode::STRICT) {
                 char32_t cp = bad_len > 0 ? bad[0] : 0;
-                if (bad_len == 2) cp = 0x10000 + ((char32_t(bad[0]) - 0xD800) << 10) + (bad[1] - 0xDC00);
+                if (bad_len == 2)
+                    cp = 0x10000 + ((char32_t(bad[0]) - 0xD800) << 10) + (bad[1] - 0xDC00);
                 std::size_t index = static_cast<std::size_t>(src - start);
                 std::size_t pos = code_points_before(
                     units, index >= static_cast<std::size_t>(bad_len) ? index - bad_len : 0);
-                std::string reason = codec.icu_name == "US-ASCII"     ? "ordinal not in range(128)"
-                                     : codec.icu_name == "ISO-8859-1" ? "ordinal not in range(256)"
-                                                                      : "character maps to <undefined>";
+                std::string reason = codec.icu_name == "US-ASCII" ? "ordinal not in range(128)"
+                                     : codec.icu_name == "ISO-8859-1"
+                                         ? "ordinal not in range(256)"
+                                         : "character maps to <undefined>";
                 throw UnicodeEncodeError("'" + codec.display + "' codec can't encode character '" +
                                          char_escape(cp) + "' in position " + std::to_string(pos) +
                                          ": " + reason);
@@ -497,7 +504,8 @@ std::string encode(std::string_view text, std::string_view encoding, ErrorMode m
         case CodecKind::UTF8_SIG:
             return "\xEF\xBB\xBF" + utf8_encode(text, mode);
         case CodecKind::UTF16:
-            return std::string("\xFF\xFE", 2) + icu_encode(fixed_order_codec("UTF-16LE"), text, mode);
+            return std::string("\xFF\xFE", 2) +
+                   icu_encode(fixed_order_codec("UTF-16LE"), text, mode);
         case CodecKind::UTF32:
             return std::string("\xFF\xFE\0\0", 4) +
                    icu_encode(fixed_order_codec("UTF-32LE"), text, mode);
@@ -512,8 +520,8 @@ std::string encode(std::string_view text, std::string_view encoding, ErrorMode m
 struct StreamDecoder::Impl {
     Codec codec;
     ErrorMode mode;
-    std::string pending;   // UTF-8: an incomplete character; BOM kinds: bytes before the order
-    bool started = false;  // BOM kinds and utf-8-sig: the head has been examined
+    std::string pending;     // UTF-8: an incomplete character; BOM kinds: bytes before the order
+    bool started = false;    // BOM kinds and utf-8-sig: the head has been examined
     std::size_t offset = 0;  // bytes of input before `pending`
     ConverterPtr conv;
     std::string sink_target;
@@ -577,7 +585,8 @@ void StreamDecoder::feed(std::string_view bytes, bool last, std::string& out) {
     if (!d.started) {
         // The first bytes decide (BOM); wait until there are enough of them.
         head = d.pending + std::string(bytes);
-        std::size_t need = d.codec.kind == CodecKind::UTF32 ? 4 : (d.codec.kind == CodecKind::UTF16 ? 2 : 3);
+        std::size_t need =
+            d.codec.kind == CodecKind::UTF32 ? 4 : (d.codec.kind == CodecKind::UTF16 ? 2 : 3);
         if (head.size() < need && !last) {
             d.pending = head;
             return;

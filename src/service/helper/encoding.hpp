@@ -50,7 +50,8 @@ std::string decode(std::string_view bytes, std::string_view encoding,
 /// Decodes `data` in place: afterwards it holds the UTF-8 text. Valid UTF-8 in a UTF-8 encoding is
 /// left untouched (no copy), which makes reading large files cheap. On a strict failure `data`
 /// is unchanged.
-void decode_inplace(std::string& data, std::string_view encoding, ErrorMode mode = ErrorMode::STRICT);
+void decode_inplace(std::string& data, std::string_view encoding,
+                    ErrorMode mode = ErrorMode::STRICT);
 /// Encodes UTF-8 text. Throws LookupError or (strict) UnicodeEncodeError.
 std::string encode(std::string_view text, std::string_view encoding,
                    ErrorMode mode = ErrorMode::STRICT);

@@ -23,7 +23,6 @@ namespace velmora {
 IoError::IoError(int error_number, const std::string& message)
     : VelmoraError("OSError", message), error_number_(error_number) {}
 
-
 namespace IoHelper {
 
 namespace {
@@ -112,10 +111,12 @@ std::string read_with_progress(const std::string& path, std::string_view encodin
         std::size_t got;
         if (utf8) {
             // UTF-8 is validated once at the end; the chunks go straight into the result.
-            got = read_chunk(file.get(), text, READ_CHUNK_SIZE, expected - std::min(expected, done), path);
+            got = read_chunk(file.get(), text, READ_CHUNK_SIZE, expected - std::min(expected, done),
+                             path);
         } else {
             chunk.clear();
-            got = read_chunk(file.get(), chunk, READ_CHUNK_SIZE, expected - std::min(expected, done), path);
+            got = read_chunk(file.get(), chunk, READ_CHUNK_SIZE,
+                             expected - std::min(expected, done), path);
             decoder.feed(chunk, got < READ_CHUNK_SIZE, text);
         }
         done += got;
@@ -145,12 +146,13 @@ void yield_file(const std::string& path, std::string_view encoding, ErrorMode er
     std::string text;
     std::string chunk;
     std::size_t pos = 0;
+    std::size_t scanned = 0;  // no line end in [pos, scanned): a long line is not searched again
     bool eof = false;
     bool ended_with_break = false;
     for (;;) {
-        std::size_t k = text.find_first_of("\r\n", pos);
-        bool need_more = k == std::string::npos ||
-                         (text[k] == '\r' && k + 1 == text.size() && !eof);
+        std::size_t k = text.find_first_of("\r\n", std::max(pos, scanned));
+        bool need_more =
+            k == std::string::npos || (text[k] == '\r' && k + 1 == text.size() && !eof);
         if (need_more) {
             if (eof) {
                 if (pos < text.size()) {
@@ -162,6 +164,7 @@ void yield_file(const std::string& path, std::string_view encoding, ErrorMode er
                 }
                 return;
             }
+            scanned = text.size() - pos - (k == std::string::npos ? 0 : 1);
             text.erase(0, pos);
             pos = 0;
             chunk.clear();
@@ -198,7 +201,8 @@ std::string get_newline(const std::string& path, std::string_view default_newlin
             chunk.clear();
             if (read_into(file.get(), chunk, SMALL_READ, path) == 0) break;
             std::size_t lf = chunk.find('\n');
-            std::string_view part = std::string_view(chunk).substr(0, lf == std::string::npos ? chunk.size() : lf + 1);
+            std::string_view part =
+                std::string_view(chunk).substr(0, lf == std::string::npos ? chunk.size() : lf + 1);
             tail += part.substr(part.size() - std::min<std::size_t>(part.size(), 2));
             if (tail.size() > 2) tail.erase(0, tail.size() - 2);
             if (lf != std::string::npos) break;

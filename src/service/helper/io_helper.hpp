@@ -28,15 +28,17 @@ private:
 namespace IoHelper {
 
 /// Text: the decoded file (line ends untranslated). `file_length` >= 0 reads in 250 MiB chunks
-/// with the progress bar. Bytes: the raw content. Throws IoError / UnicodeDecodeError / LookupError.
-std::string read_file(const std::string& path, bool binary = false, std::string_view encoding = "utf-8",
-                      ErrorMode errors = ErrorMode::STRICT, long long file_length = -1);
+/// with the progress bar. Bytes: the raw content. Throws IoError / UnicodeDecodeError /
+/// LookupError.
+std::string read_file(const std::string& path, bool binary = false,
+                      std::string_view encoding = "utf-8", ErrorMode errors = ErrorMode::STRICT,
+                      long long file_length = -1);
 
 /// Chunk size of the progress-bar read of very large files (250 MiB).
 inline constexpr std::size_t READ_CHUNK_SIZE = 262144000;
 
-/// Lazily yields the lines of a text file (line ends removed; one extra empty piece after a final
-/// LF). `sink` returns false to stop early.
+/// Lazily yields the lines of a text file (LF, CR LF and CR end a line and are removed; one extra
+/// empty piece follows a final line end). `sink` returns false to stop early.
 void yield_file(const std::string& path, std::string_view encoding, ErrorMode errors,
                 const std::function<bool(std::string&&)>& sink);
 /// Lazily yields the bytes of a file.
@@ -48,8 +50,8 @@ std::string get_newline(const std::string& path, std::string_view default_newlin
 /// Writes text (encoded) or bytes; creates or truncates. A regular file is written to a
 /// temporary file in the same directory and renamed over the target (permissions kept), so a
 /// failure leaves the old content intact. Throws IoError or UnicodeEncodeError.
-std::string write_file(const std::string& path, std::string_view content, std::string_view encoding = "utf-8",
-                       ErrorMode errors = ErrorMode::STRICT);
+std::string write_file(const std::string& path, std::string_view content,
+                       std::string_view encoding = "utf-8", ErrorMode errors = ErrorMode::STRICT);
 std::string write_file_bytes(const std::string& path, std::string_view bytes);
 
 /// Standard input. Text mode: CR LF and CR arrive as LF. One-line mode: the first line without
@@ -64,14 +66,16 @@ std::string get_stdin_content(bool one_line = false, bool binary = false,
 std::optional<std::string> read_stdin_line();
 
 /// Writes `content` into each file; asks before creating empty files. Returns the files written.
-std::vector<std::string> write_files(const std::vector<std::string>& files, std::string_view content,
-                                     std::string_view encoding, bool binary = false);
+std::vector<std::string> write_files(const std::vector<std::string>& files,
+                                     std::string_view content, std::string_view encoding,
+                                     bool binary = false);
 /// Creates missing directories, then writes; on failure removes the directories it created.
 bool create_file(const std::string& path, std::string_view content, std::string_view encoding,
                  bool binary = false);
 /// Asks the user to type the content of the missing files, then writes them.
 std::vector<std::string> read_write_files_from_stdin(const std::vector<std::string>& files,
-                                                     std::string_view encoding, bool one_line = false);
+                                                     std::string_view encoding,
+                                                     bool one_line = false);
 
 /// While alive, standard input and output are connected to the terminal when redirected.
 class DupStdStreams {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -80,9 +81,10 @@ std::string read_all_stdin_bytes() {
 // second-to-last character is Ctrl+Z (typed before Enter) ends the input.
 std::string read_stdin_text(std::string_view encoding, ErrorMode errors) {
     StreamDecoder decoder(encoding, errors);
-    std::string text;          // decoded, line ends translated
-    std::string decoded;       // decoder output of one read
+    std::string text;            // decoded, line ends translated
+    std::string decoded;         // decoder output of one read
     std::size_t line_start = 0;  // first line not yet checked for the Ctrl+Z marker
+    std::size_t scanned = 0;     // no LF in [line_start, scanned)
     bool pending_cr = false;
     char buffer[1 << 16];
     bool eof = false;
@@ -110,9 +112,14 @@ std::string read_stdin_text(std::string_view encoding, ErrorMode errors) {
         decoded.clear();
         // Check every complete line (and at the end the last, unterminated one).
         for (;;) {
-            std::size_t lf = text.find('\n', line_start);
-            std::size_t end = lf == std::string::npos ? (eof ? text.size() : std::string::npos) : lf + 1;
-            if (end == std::string::npos || end == line_start) break;
+            std::size_t lf = text.find('\n', std::max(line_start, scanned));
+            std::size_t end =
+                lf == std::string::npos ? (eof ? text.size() : std::string::npos) : lf + 1;
+            if (end == std::string::npos) {
+                scanned = text.size();
+                break;
+            }
+            if (end == line_start) break;
             if (end - line_start >= 2 && text[end - 2] == '\x1a') {
                 text.resize(end - 2);
                 return text;
@@ -150,8 +157,9 @@ std::string get_stdin_content(bool one_line, bool binary, std::string_view encod
     return read_stdin_text(encoding, errors);
 }
 
-std::vector<std::string> write_files(const std::vector<std::string>& files, std::string_view content,
-                                     std::string_view encoding, bool binary) {
+std::vector<std::string> write_files(const std::vector<std::string>& files,
+                                     std::string_view content, std::string_view encoding,
+                                     bool binary) {
     std::vector<std::string> written;
     if (files.empty()) return written;
     if (!binary && content.empty()) {
@@ -169,7 +177,8 @@ std::vector<std::string> write_files(const std::vector<std::string>& files, std:
             try {
                 answer = decode(*raw, encoding, ErrorMode::STRICT);
             } catch (const VelmoraError&) {
-                logger.error("Input is not recognized in the given encoding: " + std::string(encoding));
+                logger.error("Input is not recognized in the given encoding: " +
+                             std::string(encoding));
                 answer.assign(1, 'N');
             }
         }

@@ -112,7 +112,8 @@ void replace_file_content(const std::string& path, std::string_view bytes,
     if (exists && ::access(target.c_str(), W_OK) != 0) throw os_error(errno, path);
 
     std::string dir = directory_of(target);
-    std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+    std::string base =
+        target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
     std::string temp = (dir == "/" ? "" : dir) + "/." + base + ".vlx-XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {

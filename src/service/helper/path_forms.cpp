@@ -54,9 +54,16 @@ std::string home_directory() {
 
 std::string normalized_path(std::string_view word) {
     if (has_nul(word)) return std::string(word);
+    std::string typed(word);
+    // Fast path for paths that exist: one realpath call.
+    if (char* resolved = ::realpath(typed.c_str(), nullptr); resolved != nullptr) {
+        std::string result = resolved;
+        std::free(resolved);
+        return result;
+    }
     std::error_code ec;
-    fs::path absolute = fs::absolute(fs::path(std::string(word)), ec);
-    if (ec) return std::string(word);
+    fs::path absolute = fs::absolute(fs::path(typed), ec);
+    if (ec) return typed;
     fs::path resolved = fs::weakly_canonical(absolute, ec);
     if (ec) resolved = absolute.lexically_normal();
     return strip_trailing_slashes(resolved.string());
@@ -87,20 +94,15 @@ std::string literal_path(std::string_view word, const std::string& normalized) {
     return literal + name;
 }
 
-bool is_file_path(const std::string& path) {
+unsigned path_mode(const std::string& path) {
     struct stat st;
-    return !has_nul(path) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (has_nul(path) || ::stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode;
 }
 
-bool is_dir_path(const std::string& path) {
-    struct stat st;
-    return !has_nul(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool path_exists(const std::string& path) {
-    struct stat st;
-    return !has_nul(path) && ::stat(path.c_str(), &st) == 0;
-}
+bool is_file_path(const std::string& path) { return S_ISREG(path_mode(path)); }
+bool is_dir_path(const std::string& path) { return S_ISDIR(path_mode(path)); }
+bool path_exists(const std::string& path) { return path_mode(path) != 0; }
 
 std::string expand_home(const std::string& word) {
     if (word != "~" && word.compare(0, 2, "~/") != 0) return word;

@@ -23,7 +23,8 @@ std::string path_stem(std::string_view path);
 /// The last component of a path ("" for "/").
 std::string path_name(std::string_view path);
 
-/// File-system tests that treat every error as "does not exist".
+/// File-system tests that treat every error as "does not exist" (mode 0). They follow links.
+unsigned path_mode(const std::string& path);
 bool is_file_path(const std::string& path);
 bool is_dir_path(const std::string& path);
 bool path_exists(const std::string& path);

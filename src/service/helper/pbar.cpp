@@ -46,8 +46,8 @@ PBar::PBar(long long total, std::string prefix, std::string suffix, int decimals
       fill_r_(std::move(fill_r)),
       erase_(erase) {
     if (!suffix_.empty() && suffix_[0] != ' ') suffix_.insert(suffix_.begin(), ' ');
-    int available = terminal_columns() - char_count(prefix_) - char_count(suffix_) - 4 -
-                    (4 + decimals_);
+    int available =
+        terminal_columns() - char_count(prefix_) - char_count(suffix_) - 4 - (4 + decimals_);
     length_ = std::max(0, std::min(available, length));
 }
 
@@ -76,10 +76,10 @@ void PBar::write_stderr(const std::string& text) {
 std::string PBar::render(long long iteration) const {
     if (iteration < 0 || iteration > total_) iteration = total_;
     // An empty total counts as complete instead of dividing by zero.
-    double percent = total_ > 0 ? std::min(100.0 * static_cast<double>(iteration) /
-                                               static_cast<double>(total_),
-                                           100.0)
-                                : 100.0;
+    double percent =
+        total_ > 0
+            ? std::min(100.0 * static_cast<double>(iteration) / static_cast<double>(total_), 100.0)
+            : 100.0;
     long long done = total_ > 0 ? static_cast<long long>(length_) * iteration / total_ : length_;
     std::string text = "\r" + prefix_ + " " + COLOR_DONE;
     for (long long k = 0; k < done; ++k) text += fill_l_;

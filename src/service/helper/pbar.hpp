@@ -23,7 +23,7 @@ public:
     /// The scope of one bar: hides the cursor on entry and shows it again (erasing the bar when
     /// asked) on exit, also after a failure. Call it with the current iteration.
     class Session {
-    public:
+      public:
         Session(const Session&) = delete;
         Session& operator=(const Session&) = delete;
         Session(Session&& other) noexcept : bar_(other.bar_), active_(other.active_) {
@@ -32,7 +32,7 @@ public:
         ~Session();
         void operator()(long long iteration) const;
 
-    private:
+      private:
         friend class PBar;
         Session(const PBar& bar, bool active) : bar_(&bar), active_(active) {}
         const PBar* bar_;

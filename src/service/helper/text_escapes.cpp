@@ -35,13 +35,118 @@ int hex_value(char c) {
     return -1;
 }
 
+// The control-character and abbreviation aliases of the Unicode name aliases, which the
+// character name lookup of ICU does not know but users type (\N{ESC}, \N{LINE FEED}).
+std::optional<char32_t> alias_code(const std::string& upper) {
+    static const std::pair<std::string_view, char32_t> aliases[] = {
+        {"NULL", 0x00},
+        {"NUL", 0x00},
+        {"START OF HEADING", 0x01},
+        {"SOH", 0x01},
+        {"START OF TEXT", 0x02},
+        {"STX", 0x02},
+        {"END OF TEXT", 0x03},
+        {"ETX", 0x03},
+        {"END OF TRANSMISSION", 0x04},
+        {"EOT", 0x04},
+        {"ENQUIRY", 0x05},
+        {"ENQ", 0x05},
+        {"ACKNOWLEDGE", 0x06},
+        {"ACK", 0x06},
+        {"ALERT", 0x07},
+        {"BEL", 0x07},
+        {"BACKSPACE", 0x08},
+        {"BS", 0x08},
+        {"CHARACTER TABULATION", 0x09},
+        {"HORIZONTAL TABULATION", 0x09},
+        {"HT", 0x09},
+        {"TAB", 0x09},
+        {"LINE FEED", 0x0A},
+        {"NEW LINE", 0x0A},
+        {"END OF LINE", 0x0A},
+        {"LF", 0x0A},
+        {"NL", 0x0A},
+        {"EOL", 0x0A},
+        {"LINE TABULATION", 0x0B},
+        {"VERTICAL TABULATION", 0x0B},
+        {"VT", 0x0B},
+        {"FORM FEED", 0x0C},
+        {"FF", 0x0C},
+        {"CARRIAGE RETURN", 0x0D},
+        {"CR", 0x0D},
+        {"SHIFT OUT", 0x0E},
+        {"LOCKING-SHIFT ONE", 0x0E},
+        {"SO", 0x0E},
+        {"SHIFT IN", 0x0F},
+        {"LOCKING-SHIFT ZERO", 0x0F},
+        {"SI", 0x0F},
+        {"DATA LINK ESCAPE", 0x10},
+        {"DLE", 0x10},
+        {"DEVICE CONTROL ONE", 0x11},
+        {"DC1", 0x11},
+        {"DEVICE CONTROL TWO", 0x12},
+        {"DC2", 0x12},
+        {"DEVICE CONTROL THREE", 0x13},
+        {"DC3", 0x13},
+        {"DEVICE CONTROL FOUR", 0x14},
+        {"DC4", 0x14},
+        {"NEGATIVE ACKNOWLEDGE", 0x15},
+        {"NAK", 0x15},
+        {"SYNCHRONOUS IDLE", 0x16},
+        {"SYN", 0x16},
+        {"END OF TRANSMISSION BLOCK", 0x17},
+        {"ETB", 0x17},
+        {"CANCEL", 0x18},
+        {"CAN", 0x18},
+        {"END OF MEDIUM", 0x19},
+        {"EOM", 0x19},
+        {"SUBSTITUTE", 0x1A},
+        {"SUB", 0x1A},
+        {"ESCAPE", 0x1B},
+        {"ESC", 0x1B},
+        {"INFORMATION SEPARATOR FOUR", 0x1C},
+        {"FILE SEPARATOR", 0x1C},
+        {"FS", 0x1C},
+        {"INFORMATION SEPARATOR THREE", 0x1D},
+        {"GROUP SEPARATOR", 0x1D},
+        {"GS", 0x1D},
+        {"INFORMATION SEPARATOR TWO", 0x1E},
+        {"RECORD SEPARATOR", 0x1E},
+        {"RS", 0x1E},
+        {"INFORMATION SEPARATOR ONE", 0x1F},
+        {"UNIT SEPARATOR", 0x1F},
+        {"US", 0x1F},
+        {"SP", 0x20},
+        {"DELETE", 0x7F},
+        {"DEL", 0x7F},
+        {"NEXT LINE", 0x85},
+        {"NEL", 0x85},
+        {"NBSP", 0xA0},
+        {"SHY", 0xAD},
+        {"ZWSP", 0x200B},
+        {"ZWNJ", 0x200C},
+        {"ZWJ", 0x200D},
+        {"BYTE ORDER MARK", 0xFEFF},
+        {"BOM", 0xFEFF},
+        {"ZWNBSP", 0xFEFF},
+    };
+    for (const auto& [name, code] : aliases) {
+        if (name == upper) return code;
+    }
+    return std::nullopt;
+}
+
 std::optional<char32_t> char_from_name(const std::string& name) {
     for (UCharNameChoice choice : {U_UNICODE_CHAR_NAME, U_CHAR_NAME_ALIAS}) {
         UErrorCode err = U_ZERO_ERROR;
         UChar32 cp = u_charFromName(choice, name.c_str(), &err);
         if (U_SUCCESS(err) && cp >= 0) return static_cast<char32_t>(cp);
     }
-    return std::nullopt;
+    std::string upper = name;
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return alias_code(upper);
 }
 
 void put_code(std::string& out, char32_t code, std::size_t start, std::size_t end) {
@@ -141,7 +246,8 @@ std::string resolve_escapes(std::string_view in) {
                 break;
             }
             case 'N': {
-                std::size_t close = i < n && in[i] == '{' ? in.find('}', i + 1) : std::string_view::npos;
+                std::size_t close =
+                    i < n && in[i] == '{' ? in.find('}', i + 1) : std::string_view::npos;
                 if (close == std::string_view::npos || close == i + 1) {
                     escape_failure(b, close == std::string_view::npos ? n : close + 1,
                                    "malformed \\N character escape");
@@ -204,7 +310,9 @@ inline std::uint64_t load64(const char* p) {
     return v;
 }
 // Some byte of `x` is below `n` (n <= 128).
-inline bool has_less(std::uint64_t x, std::uint64_t n) { return ((x - ONES * n) & ~x & HIGHS) != 0; }
+inline bool has_less(std::uint64_t x, std::uint64_t n) {
+    return ((x - ONES * n) & ~x & HIGHS) != 0;
+}
 inline bool has_byte(std::uint64_t x, unsigned char b) { return has_less(x ^ (ONES * b), 1); }
 
 // Length of the boundary at `i` (0 when there is none): LF, CR, CR LF, VT, FF, FS, GS, RS and
@@ -322,7 +430,8 @@ std::vector<std::string> split_shell_words(std::string_view text) {
             i += 2;
         } else if (c == '\'') {
             std::size_t close = text.find('\'', i + 1);
-            if (close == std::string_view::npos) throw VelmoraError("ValueError", "No closing quotation");
+            if (close == std::string_view::npos)
+                throw VelmoraError("ValueError", "No closing quotation");
             word.append(text.substr(i + 1, close - i - 1));
             i = close + 1;
         } else if (c == '"') {

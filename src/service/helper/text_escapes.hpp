@@ -11,8 +11,9 @@
 
 namespace velmora {
 
-/// Decodes backslash escapes; `encoding` stands for the text's bytes. Throws VelmoraError
-/// (kind "UnicodeDecodeError") when the text cannot be decoded.
+/// Decodes backslash escapes; `encoding` stands for the text's bytes. Throws VelmoraError when
+/// the text cannot be decoded: kind "UnicodeDecodeError" (bad escape, invalid bytes of the
+/// encoding), "UnicodeEncodeError" (an escape above 0xFF, text not encodable) or "LookupError".
 std::string decode_unicode_escapes(std::string_view text, std::string_view encoding = "utf-8");
 /// The decoded text, or nullopt when decoding fails.
 std::optional<std::string> try_decode_unicode_escapes(std::string_view text,

@@ -54,7 +54,7 @@ void append(String& out, char32_t cp) {
 /// it remembers the last (byte, character) pair and walks from there. Moving backwards walks
 /// back from the remembered pair. ASCII text converts in O(1).
 class PositionCursor {
-public:
+  public:
     explicit PositionCursor(std::string_view text);
     PositionCursor(std::string_view text, bool ascii) : text_(text), ascii_(ascii) {}
 
@@ -65,7 +65,7 @@ public:
     std::size_t to_byte(std::size_t chr);
     bool ascii() const { return ascii_; }
 
-private:
+  private:
     std::string_view text_;
     bool ascii_;
     std::size_t byte_ = 0;

@@ -1,5 +1,6 @@
 #include "service/helper/utf8_codec.hpp"
 
+#include <array>
 #include <cstring>
 
 namespace velmora::utf8 {
@@ -32,6 +33,13 @@ constexpr Lead lead_of(unsigned char b) noexcept {
     return {0, 0, 0};
 }
 
+constexpr std::array<Lead, 256> make_lead_table() {
+    std::array<Lead, 256> table{};
+    for (int b = 0; b < 256; ++b) table[b] = lead_of(static_cast<unsigned char>(b));
+    return table;
+}
+constexpr std::array<Lead, 256> LEADS = make_lead_table();
+
 }  // namespace
 
 Step step_at(std::string_view bytes, std::size_t pos) noexcept {
@@ -39,7 +47,7 @@ Step step_at(std::string_view bytes, std::size_t pos) noexcept {
     const std::size_t n = bytes.size();
     unsigned char b0 = p[pos];
     if (b0 < 0x80) return {Step::VALID, 1, b0};
-    Lead lead = lead_of(b0);
+    Lead lead = LEADS[b0];
     if (lead.length == 0) return {Step::INVALID_START, 1, 0};
     char32_t cp = b0 & (0x7F >> lead.length);
     for (std::size_t k = 1; k < lead.length; ++k) {
@@ -60,8 +68,8 @@ std::size_t valid_prefix_length(std::string_view bytes) noexcept {
     while (i < n) {
         // ASCII runs are the common case: 32 bytes per round while no high bit is set.
         while (i + 32 <= n) {
-            std::uint64_t any = load64(p + i) | load64(p + i + 8) | load64(p + i + 16) |
-                                load64(p + i + 24);
+            std::uint64_t any =
+                load64(p + i) | load64(p + i + 8) | load64(p + i + 16) | load64(p + i + 24);
             if (any & HIGH_BITS) break;
             i += 32;
         }
@@ -72,7 +80,7 @@ std::size_t valid_prefix_length(std::string_view bytes) noexcept {
             ++i;
             continue;
         }
-        Lead lead = lead_of(b0);
+        const Lead& lead = LEADS[b0];
         if (lead.length == 0 || i + lead.length > n) return i;
         unsigned char b1 = p[i + 1];
         if (b1 < lead.lo || b1 > lead.hi) return i;

@@ -20,7 +20,7 @@ inline bool is_valid(std::string_view bytes) noexcept {
 /// Outcome of looking at one sequence at a position.
 struct Step {
     enum Kind { VALID, INVALID_START, INVALID_CONTINUATION, TRUNCATED } kind;
-    std::size_t length;  ///< bytes of the valid sequence, or of the maximal invalid subpart
+    std::size_t length;   ///< bytes of the valid sequence, or of the maximal invalid subpart
     char32_t code_point;  ///< only for VALID
 };
 /// Examines the sequence that starts at `pos` (< bytes.size()). TRUNCATED means the input ends

@@ -76,7 +76,10 @@ double get_file_ctime(const std::string& path) {
     if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
         return 0.0;
     }
-    if (stx.stx_mask & STATX_BTIME) return to_seconds(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec);
+    // Some file systems (overlays) claim a birth time but report the epoch; that is no birth time.
+    const bool has_birth = (stx.stx_mask & STATX_BTIME) &&
+                           (stx.stx_btime.tv_sec != 0 || stx.stx_btime.tv_nsec != 0);
+    if (has_birth) return to_seconds(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec);
     return to_seconds(stx.stx_ctime.tv_sec, stx.stx_ctime.tv_nsec);
 }
 

@@ -84,7 +84,7 @@ double get_file_ctime(const std::string& path) {
 }
 
 std::string _convert_size(long long bytes) {
-    if (bytes == 0) return "0  B";
+    if (bytes <= 0) return "0  B";  // sizes are never negative; no logarithm of them
     static constexpr std::array<const char*, 9> UNITS = {" B", "KB", "MB", "GB", "TB",
                                                          "PB", "EB", "ZB", "YB"};
     const double n = static_cast<double>(bytes);

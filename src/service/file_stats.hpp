@@ -17,7 +17,8 @@ double get_file_mtime(const std::string& path);
 double get_file_ctime(const std::string& path);
 
 /// "0  B", "1023.0  B", "1.5 KB", "1.07 KB", "1024.0 KB", "1.0 MB": the value in the largest
-/// binary unit not above it, rounded to two decimals and written in its shortest form.
+/// binary unit not above it, rounded to two decimals and written in its shortest form. Negative
+/// values (which no size has) give "0  B".
 std::string _convert_size(long long bytes);
 
 /// Local date and time of a timestamp as "2024-01-05 13:45:07", with ".123456" appended only

@@ -172,7 +172,8 @@ std::string Signatures::table_path() {
 
 std::string Signatures::read_signature(const std::string& path) {
     auto table = get_table();
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a named pipe without a writer gives no bytes instead of a hang.
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     std::string hex;
     if (file.get() < 0 || !read_hex_at(file.get(), 0, LEADING_BYTES, hex)) {
         return std::string("lookup failed: ") + std::strerror(errno);

@@ -71,10 +71,12 @@ public:
             }
         }
     }
-    ~XServer() {
+    ~XServer() { stop(); }
+    void stop() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
         }
     }
     XServer(const XServer&) = delete;
@@ -99,6 +101,15 @@ TEST(Clipboard, CopiesAndPastesThroughXclip) {
     EXPECT_EQ(Clipboard::get(), std::optional<std::string>(text));
     EXPECT_TRUE(Clipboard::put("second"));  // the chosen program is kept
     EXPECT_EQ(Clipboard::get(), std::optional<std::string>("second"));
+
+    // The display goes away: the chosen program now fails, and that is not reported as a copy.
+    server.stop();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Clipboard::put("third"));
+    EXPECT_EQ(Clipboard::get(), std::nullopt);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "The clipboard program 'xclip' failed; nothing was copied.\n"
+              "The clipboard program 'xclip' failed; nothing was pasted.\n");
     Clipboard::reset_backends();
 }
 

@@ -65,7 +65,14 @@ std::string clipboard_warning(bool one_failed) {
 }
 
 bool Clipboard::put(std::string_view text) {
-    if (g_copy) return copy_with(*g_copy, text);
+    if (g_copy) {
+        // A program that worked before can still fail (its display went away); say so rather
+        // than report a copy that did not happen.
+        if (copy_with(*g_copy, text)) return true;
+        logger.warning(std::string("The clipboard program '").append(g_copy->copy_argv.front())
+                           .append("' failed; nothing was copied."));
+        return false;
+    }
     bool one_failed = false;
     for (const Backend& backend : backends()) {
         if (!find_program(backend.copy_argv.front())) continue;  // not installed
@@ -81,7 +88,14 @@ bool Clipboard::put(std::string_view text) {
 }
 
 std::optional<std::string> Clipboard::get() {
-    if (g_paste) return paste_with(*g_paste);
+    if (g_paste) {
+        auto text = paste_with(*g_paste);
+        if (!text) {
+            logger.warning(std::string("The clipboard program '").append(g_paste->paste_argv.front())
+                               .append("' failed; nothing was pasted."));
+        }
+        return text;
+    }
     bool one_failed = false;
     for (const Backend& backend : backends()) {
         if (!find_program(backend.paste_argv.front())) continue;

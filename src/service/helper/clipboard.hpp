@@ -13,7 +13,8 @@ class Clipboard {
 public:
     Clipboard() = delete;
 
-    /// Copies the text; false (after a warning) when no clipboard program can copy.
+    /// Copies the text; false (after a warning) when no clipboard program can copy, or when the
+    /// chosen one fails.
     static bool put(std::string_view text);
     /// The clipboard's text (undecodable bytes dropped); nullopt (after a warning) when no
     /// clipboard program can paste, or when the chosen one fails.

@@ -20,7 +20,8 @@ const std::string& bench_file() {
     static const std::string path = [] {
         const char* mb_env = std::getenv("VELMORA_BENCH_MB");
         const std::size_t mb = mb_env ? std::strtoul(mb_env, nullptr, 10) : 256;
-        std::string name = std::string("/tmp/velmora_checksum_bench_").append(std::to_string(::getpid()));
+        std::string name =
+            std::string("/tmp/velmora_checksum_bench_").append(std::to_string(::getpid()));
         std::ofstream out(name, std::ios::binary);
         std::mt19937_64 rng(42);
         std::string block(1 << 20, '\0');

@@ -47,7 +47,7 @@ std::string to_hex(const unsigned char* data, std::size_t size) {
 }
 
 class Digest {
-public:
+  public:
     explicit Digest(const EVP_MD* md) : ctx_(EVP_MD_CTX_new()) {
         if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), md, nullptr) != 1) {
             throw std::runtime_error("digest initialisation failed");
@@ -63,7 +63,7 @@ public:
         return to_hex(out, len);
     }
 
-private:
+  private:
     EvpCtx ctx_;
 };
 
@@ -91,7 +91,8 @@ struct GroupB {
 Checksums finish(GroupA& a, GroupB& b) {
     Checksums result;
     char crc_text[16];
-    std::snprintf(crc_text, sizeof crc_text, "%08lX", static_cast<unsigned long>(b.crc & 0xFFFFFFFFUL));
+    std::snprintf(crc_text, sizeof crc_text, "%08lX",
+                  static_cast<unsigned long>(b.crc & 0xFFFFFFFFUL));
     result.crc32 = crc_text;
     result.md5 = a.md5.hex();
     result.sha1 = a.sha1.hex();
@@ -101,7 +102,7 @@ Checksums finish(GroupA& a, GroupB& b) {
 }
 
 class FileHandle {
-public:
+  public:
     explicit FileHandle(int fd) : fd_(fd) {}
     ~FileHandle() {
         if (fd_ >= 0) ::close(fd_);
@@ -110,7 +111,7 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -161,7 +162,8 @@ bool hash_single_thread(int fd, GroupA& a, GroupB& b, int& error) {
 // The caller's thread reads chunks into a ring and hashes group A; a worker hashes group B on
 // the same chunks. A slot is refilled only after the worker is done with it.
 bool hash_two_threads(int fd, GroupA& a, GroupB& b, int& error) {
-    std::vector<std::vector<unsigned char>> slots(RING_SLOTS, std::vector<unsigned char>(CHUNK_SIZE));
+    std::vector<std::vector<unsigned char>> slots(RING_SLOTS,
+                                                  std::vector<unsigned char>(CHUNK_SIZE));
     std::array<std::size_t, RING_SLOTS> sizes{};
     std::mutex mutex;
     std::condition_variable changed;
@@ -278,8 +280,8 @@ std::string get_checksum_from_file(const std::string& path, const ColorDic& colo
 }
 
 void print_checksum(const std::string& path, const ColorDic& colors) {
-    std::string text = colors[CKW::CHECKSUM] + "Checksum of '" + path + "':" +
-                       colors[CKW::RESET_ALL] + "\n";
+    std::string text =
+        colors[CKW::CHECKSUM] + "Checksum of '" + path + "':" + colors[CKW::RESET_ALL] + "\n";
     text += get_checksum_from_file(path, colors);
     text += '\n';
     out().write(text);

@@ -77,8 +77,8 @@ double get_file_ctime(const std::string& path) {
         return 0.0;
     }
     // Some file systems (overlays) claim a birth time but report the epoch; that is no birth time.
-    const bool has_birth = (stx.stx_mask & STATX_BTIME) &&
-                           (stx.stx_btime.tv_sec != 0 || stx.stx_btime.tv_nsec != 0);
+    const bool has_birth =
+        (stx.stx_mask & STATX_BTIME) && (stx.stx_btime.tv_sec != 0 || stx.stx_btime.tv_nsec != 0);
     if (has_birth) return to_seconds(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec);
     return to_seconds(stx.stx_ctime.tv_sec, stx.stx_ctime.tv_nsec);
 }
@@ -91,12 +91,14 @@ std::string _convert_size(long long bytes) {
     const auto i = static_cast<long long>(std::floor(std::log(n) / std::log(1024.0)));
     const double value = n / std::pow(1024.0, static_cast<double>(i));
     // printf rounds the exact binary value to two decimals, ties to even: exactly the rounding we
-    // want. Reading it back and printing the shortest round-trip form gives "1.5", "1.07", "1024.0".
+    // want. Reading it back and printing the shortest round-trip form gives "1.5", "1.07",
+    // "1024.0".
     char rounded_text[64];
     std::snprintf(rounded_text, sizeof rounded_text, "%.2f", value);
     const double rounded = std::strtod(rounded_text, nullptr);
     char shortest[64];
-    auto res = std::to_chars(shortest, shortest + sizeof shortest, rounded, std::chars_format::fixed);
+    auto res =
+        std::to_chars(shortest, shortest + sizeof shortest, rounded, std::chars_format::fixed);
     std::string text(shortest, res.ptr);
     if (text.find('.') == std::string::npos) text += ".0";
     const char* unit = (i >= 0 && i < static_cast<long long>(UNITS.size())) ? UNITS[i] : "?";
@@ -132,25 +134,40 @@ std::string format_timestamp(double seconds) {
 
 std::string os_error_kind_name(int error_number) {
     switch (error_number) {
-        case ENOENT: return "FileNotFoundError";
+        case ENOENT:
+            return "FileNotFoundError";
         case EACCES:
-        case EPERM: return "PermissionError";
-        case EISDIR: return "IsADirectoryError";
-        case ENOTDIR: return "NotADirectoryError";
-        case EEXIST: return "FileExistsError";
-        case EINTR: return "InterruptedError";
-        case ECHILD: return "ChildProcessError";
+        case EPERM:
+            return "PermissionError";
+        case EISDIR:
+            return "IsADirectoryError";
+        case ENOTDIR:
+            return "NotADirectoryError";
+        case EEXIST:
+            return "FileExistsError";
+        case EINTR:
+            return "InterruptedError";
+        case ECHILD:
+            return "ChildProcessError";
         case EAGAIN:
         case EALREADY:
-        case EINPROGRESS: return "BlockingIOError";
+        case EINPROGRESS:
+            return "BlockingIOError";
         case EPIPE:
-        case ESHUTDOWN: return "BrokenPipeError";
-        case ECONNABORTED: return "ConnectionAbortedError";
-        case ECONNREFUSED: return "ConnectionRefusedError";
-        case ECONNRESET: return "ConnectionResetError";
-        case ESRCH: return "ProcessLookupError";
-        case ETIMEDOUT: return "TimeoutError";
-        default: return "OSError";
+        case ESHUTDOWN:
+            return "BrokenPipeError";
+        case ECONNABORTED:
+            return "ConnectionAbortedError";
+        case ECONNREFUSED:
+            return "ConnectionRefusedError";
+        case ECONNRESET:
+            return "ConnectionResetError";
+        case ESRCH:
+            return "ProcessLookupError";
+        case ETIMEDOUT:
+            return "TimeoutError";
+        default:
+            return "OSError";
     }
 }
 

@@ -98,8 +98,8 @@ bool read_hex_at(int fd, std::size_t offset, std::size_t size, std::string& hex)
     std::vector<unsigned char> buffer(size);
     std::size_t filled = 0;
     while (filled < size) {
-        ssize_t n = ::pread(fd, buffer.data() + filled, size - filled,
-                            static_cast<off_t>(offset + filled));
+        ssize_t n =
+            ::pread(fd, buffer.data() + filled, size - filled, static_cast<off_t>(offset + filled));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -112,7 +112,7 @@ bool read_hex_at(int fd, std::size_t offset, std::size_t size, std::string& hex)
 }
 
 class FileHandle {
-public:
+  public:
     explicit FileHandle(int fd) : fd_(fd) {}
     ~FileHandle() {
         if (fd_ >= 0) ::close(fd_);
@@ -121,7 +121,7 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -147,7 +147,8 @@ bool Signatures::match(std::string_view file_hex, std::string_view signature_hex
     if (signature_hex.size() % 2 != 0 || file_hex.size() < signature_hex.size()) return false;
     for (std::size_t i = 0; i < signature_hex.size(); i += 2) {
         if (signature_hex[i] == '?' && signature_hex[i + 1] == '?') continue;
-        if (signature_hex[i] != file_hex[i] || signature_hex[i + 1] != file_hex[i + 1]) return false;
+        if (signature_hex[i] != file_hex[i] || signature_hex[i + 1] != file_hex[i + 1])
+            return false;
     }
     return true;
 }
@@ -198,7 +199,8 @@ std::string Signatures::read_signature(const std::string& path) {
                 std::size_t want = (needed + 1) / 2 - have;
                 if (!read_hex_at(file.get(), have, want, hex)) break;
                 at_end = hex.size() / 2 < have + want;
-                found = needed <= hex.size() && match(std::string_view(hex).substr(start), sign.hex);
+                found =
+                    needed <= hex.size() && match(std::string_view(hex).substr(start), sign.hex);
             } else if (!at_end) {
                 std::string window;
                 if (read_hex_at(file.get(), sign.offset, (sign.hex.size() + 1) / 2, window)) {

@@ -10,7 +10,7 @@
 namespace velmora {
 
 class Signatures {
-public:
+  public:
     /// "type (ext)" for the entry whose extension equals the file's and whose bytes match,
     /// followed by " [..]" with the other matching entries (longest signature first, ";"
     /// between); "[..]" alone without such an entry; "-" when nothing matches;

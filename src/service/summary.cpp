@@ -64,8 +64,7 @@ bool is_white_space(UChar32 c) {
     if ((c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85) return true;
     if (c < 0xA0) return false;
     auto type = u_charType(c);
-    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR ||
-           type == U_PARAGRAPH_SEPARATOR;
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
 }
 
 // Word characters: letters, digits and other numeric characters, and the underscore.
@@ -79,8 +78,10 @@ bool is_word_char(UChar32 c) {
         case U_LOWERCASE_LETTER:
         case U_TITLECASE_LETTER:
         case U_MODIFIER_LETTER:
-        case U_OTHER_LETTER: return true;
-        default: break;
+        case U_OTHER_LETTER:
+            return true;
+        default:
+            break;
     }
     return u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
@@ -234,14 +235,15 @@ void Summary::show_sum(const std::vector<File>& files, bool detailed,
     };
     if (!indices.empty() && detailed) {
         std::size_t longest = 0;
-        for (const auto& [path, count] : all_files_lines) longest = std::max(longest, char_length(path));
+        for (const auto& [path, count] : all_files_lines)
+            longest = std::max(longest, char_length(path));
         const std::size_t width = longest + 1;
         print_line(colored(ljust("File", width)) + colored("LineCount"));
         for (std::size_t i : indices) {
             const std::string& path = files[i].path;
-            print_line(colored(ljust(path, width) +
-                               rjust(std::to_string(lines_of(path)),
-                                     static_cast<std::size_t>(std::max(0, all_line_number_place_holder)))));
+            print_line(colored(ljust(path, width) + rjust(std::to_string(lines_of(path)),
+                                                          static_cast<std::size_t>(std::max(
+                                                              0, all_line_number_place_holder)))));
         }
         out().put('\n');
     }

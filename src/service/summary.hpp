@@ -14,7 +14,7 @@
 namespace velmora {
 
 class Summary {
-public:
+  public:
     Summary() = delete;
 
     /// `unique`: the setting summary_unique_elements, each file or directory listed once.

@@ -39,9 +39,10 @@ TEST(ReportsE2E, DISABLED_ChecksumsMatchTheStandardTools) {
         RunResult r = run_vlx({"-m", path});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string crc = command_output(
-            "python3 -c \"import zlib,sys; print('%08X' % zlib.crc32(open(sys.argv[1],'rb').read()))\" " + path);
-        const std::string expected = "Checksum of '" + path + "':\n" +
-                                     "\tCRC32:   " + crc + "\n" +
+            "python3 -c \"import zlib,sys; print('%08X' % "
+            "zlib.crc32(open(sys.argv[1],'rb').read()))\" " +
+            path);
+        const std::string expected = "Checksum of '" + path + "':\n" + "\tCRC32:   " + crc + "\n" +
                                      "\tMD5:     " + command_output("md5sum " + path) + "\n" +
                                      "\tSHA1:    " + command_output("sha1sum " + path) + "\n" +
                                      "\tSHA256:  " + command_output("sha256sum " + path) + "\n" +
@@ -55,7 +56,8 @@ TEST(ReportsE2E, DISABLED_ChecksumReplacesTheContent) {
     const std::string path = dir.write("x.txt", "x");
     RunResult r = run_vlx({"-m", path});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("\tMD5:     9dd4e461268c8034f5c8564e155c67a6\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\tMD5:     9dd4e461268c8034f5c8564e155c67a6\n"), std::string::npos)
+        << r.out;
     EXPECT_EQ(r.out.find("x\n"), std::string::npos) << "the content must not be printed";
 }
 

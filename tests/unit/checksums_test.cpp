@@ -23,7 +23,9 @@ std::string run_command(const std::string& command) {
     return output;
 }
 
-std::string first_word(const std::string& text) { return text.substr(0, text.find_first_of(" \n")); }
+std::string first_word(const std::string& text) {
+    return text.substr(0, text.find_first_of(" \n"));
+}
 
 bool have(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -54,13 +56,15 @@ TEST(Checksums, MatchTheStandardToolsForEveryBlockBoundary) {
         if (!have(tool)) GTEST_SKIP() << tool << " is not available; skipping the comparison";
     }
     velmora::test::TempDir dir;
-    const std::size_t sizes[] = {0, 1, 65535, 65536, 65537, 1048576, 1048577, 3 * 1048576 + 17,
+    const std::size_t sizes[] = {0,           1,
+                                 65535,       65536,
+                                 65537,       1048576,
+                                 1048577,     3 * 1048576 + 17,
                                  4 * 1048576, 9 * 1048576 + 65536 + 5};
     std::vector<std::string> paths;
     std::string joined;
     for (std::size_t size : sizes) {
-        paths.push_back(dir.write(name_of(size),
-                                  random_bytes(size, static_cast<unsigned>(size))));
+        paths.push_back(dir.write(name_of(size), random_bytes(size, static_cast<unsigned>(size))));
         joined.append(1, ' ').append(paths.back());
     }
     const auto md5 = digests_of("md5sum" + joined);
@@ -69,7 +73,8 @@ TEST(Checksums, MatchTheStandardToolsForEveryBlockBoundary) {
     const auto sha512 = digests_of("sha512sum" + joined);
     const auto crc = digests_of(
         "python3 -c \"import zlib,sys\nfor p in sys.argv[1:]: print('%08X' % "
-        "zlib.crc32(open(p,'rb').read()))\"" + joined);
+        "zlib.crc32(open(p,'rb').read()))\"" +
+        joined);
     ASSERT_EQ(md5.size(), paths.size());
     ASSERT_EQ(crc.size(), paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {

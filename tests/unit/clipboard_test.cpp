@@ -21,7 +21,7 @@ std::string with_line_breaks(const std::string& text) {
 }
 
 class EnvGuard {
-public:
+  public:
     EnvGuard(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         ::setenv(name, value.c_str(), 1);
@@ -34,14 +34,14 @@ public:
         }
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
 
 // A virtual X server for the test; none when Xvfb is missing or does not come up.
 class XServer {
-public:
+  public:
     XServer() {
         if (!find_program("Xvfb")) return;
         for (int display = 87; display < 97 && pid_ < 0; ++display) {
@@ -58,7 +58,8 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 int status = 0;
                 if (::waitpid(pid, &status, WNOHANG) == pid) break;
-                std::string socket = std::string("/tmp/.X11-unix/X").append(std::to_string(display));
+                std::string socket =
+                    std::string("/tmp/.X11-unix/X").append(std::to_string(display));
                 if (::access(socket.c_str(), F_OK) == 0) {
                     pid_ = pid;
                     display_ = name;
@@ -84,13 +85,14 @@ public:
     bool running() const { return pid_ > 0; }
     const std::string& display() const { return display_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string display_;
 };
 
 TEST(Clipboard, CopiesAndPastesThroughXclip) {
-    if (!find_program("xclip")) GTEST_SKIP() << "xclip is not installed; skipping the clipboard test";
+    if (!find_program("xclip"))
+        GTEST_SKIP() << "xclip is not installed; skipping the clipboard test";
     XServer server;
     if (!server.running()) GTEST_SKIP() << "no X display server could be started (Xvfb); skipping";
     EnvGuard display("DISPLAY", server.display());

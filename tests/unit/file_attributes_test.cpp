@@ -1,8 +1,8 @@
 #include "service/file_attributes.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +26,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // Sets PATH for the scope of a test.
 class PathGuard {
-public:
+  public:
     explicit PathGuard(const std::string& value) {
         const char* old = std::getenv("PATH");
         had_ = old != nullptr;
@@ -41,7 +41,7 @@ public:
         }
     }
 
-private:
+  private:
     bool had_ = false;
     std::string old_;
 };
@@ -80,8 +80,10 @@ TEST(FileMetaData, ListsEveryAttributeInOrder) {
     EXPECT_EQ(lines[4], "<A>ATime:          2024-01-05 13:45:07<R>");
     EXPECT_EQ(lines[5], "<A>MTime:          2024-01-05 13:45:08.250000<R>");
     EXPECT_EQ(lines[6].rfind("<A>CTime:          20", 0), 0u) << lines[6];
-    const std::string user = getpwuid(::getuid()) ? getpwuid(::getuid())->pw_name : std::to_string(::getuid());
-    const std::string group = getgrgid(::getgid()) ? getgrgid(::getgid())->gr_name : std::to_string(::getgid());
+    const std::string user =
+        getpwuid(::getuid()) ? getpwuid(::getuid())->pw_name : std::to_string(::getuid());
+    const std::string group =
+        getgrgid(::getgid()) ? getgrgid(::getgid())->gr_name : std::to_string(::getgid());
     EXPECT_EQ(lines[7], "<A>-rw-r----- (640) 1 " + user + " " + group + "<R>");
 }
 

@@ -21,13 +21,22 @@ TEST(ConvertSize, FormatsWithUnitAndShortestTwoDecimalValue) {
         long long bytes;
         const char* text;
     } cases[] = {
-        {0, "0  B"},          {1, "1.0  B"},           {1023, "1023.0  B"},
-        {1024, "1.0 KB"},     {1536, "1.5 KB"},        {1100, "1.07 KB"},
-        {1048575, "1024.0 KB"}, {1048576, "1.0 MB"},   {1073741824, "1.0 GB"},
-        {1099511627776LL, "1.0 TB"}, {1125899906842624LL, "1.0 PB"},
-        {1152921504606846976LL, "1.0 EB"}, {9223372036854775807LL, "8.0 EB"},
+        {0, "0  B"},
+        {1, "1.0  B"},
+        {1023, "1023.0  B"},
+        {1024, "1.0 KB"},
+        {1536, "1.5 KB"},
+        {1100, "1.07 KB"},
+        {1048575, "1024.0 KB"},
+        {1048576, "1.0 MB"},
+        {1073741824, "1.0 GB"},
+        {1099511627776LL, "1.0 TB"},
+        {1125899906842624LL, "1.0 PB"},
+        {1152921504606846976LL, "1.0 EB"},
+        {9223372036854775807LL, "8.0 EB"},
         // 1.125 KB is exactly halfway: ties go to the even digit.
-        {1152, "1.12 KB"},    {1178, "1.15 KB"},
+        {1152, "1.12 KB"},
+        {1178, "1.15 KB"},
     };
     for (const auto& c : cases) EXPECT_EQ(_convert_size(c.bytes), c.text) << c.bytes;
 }
@@ -40,7 +49,8 @@ TEST(ConvertSize, AgreesWithPythonOnGeneratedSizes) {
     }
     std::vector<long long> sizes;
     std::mt19937_64 rng(20240105);
-    for (int i = 0; i < 400; ++i) sizes.push_back(static_cast<long long>(rng() % (1ULL << (i % 62 + 1))) + 1);
+    for (int i = 0; i < 400; ++i)
+        sizes.push_back(static_cast<long long>(rng() % (1ULL << (i % 62 + 1))) + 1);
     for (int p = 1; p < 6; ++p) {
         long long base = 1LL << (10 * p);
         for (long long d = -3; d <= 3; ++d) sizes.push_back(base + d);
@@ -51,12 +61,12 @@ TEST(ConvertSize, AgreesWithPythonOnGeneratedSizes) {
     for (long long s : sizes) list << s << "\n";
     std::string input = dir.write("sizes.txt", list.str());
     std::string script = dir.write("conv.py",
-        "import math,sys\n"
-        "U=[' B','KB','MB','GB','TB','PB','EB','ZB','YB']\n"
-        "for line in open(sys.argv[1]):\n"
-        "    n=int(line)\n"
-        "    i=int(math.floor(math.log(n)/math.log(1024)))\n"
-        "    print(f'{round(n/math.pow(1024,i),2)} {U[i]}')\n");
+                                   "import math,sys\n"
+                                   "U=[' B','KB','MB','GB','TB','PB','EB','ZB','YB']\n"
+                                   "for line in open(sys.argv[1]):\n"
+                                   "    n=int(line)\n"
+                                   "    i=int(math.floor(math.log(n)/math.log(1024)))\n"
+                                   "    print(f'{round(n/math.pow(1024,i),2)} {U[i]}')\n");
     std::string command = "python3 " + script + " " + input;
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);

@@ -8,7 +8,7 @@ namespace velmora {
 namespace {
 
 class SignaturesTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { Signatures::set_table_path(std::nullopt); }
     void use_table(const std::string& json) {
         Signatures::set_table_path(dir.write("signatures.json", json));
@@ -39,7 +39,8 @@ TEST_F(SignaturesTest, DescribesPrimaryAndSecondaryMatches) {
         // first, and an entry with an already matched signature is not repeated.
         {"a.zip", zip_docx, "application/zip (zip) [application/docx (docx)]"},
         {"a.docx", zip_docx, "application/docx (docx) [application/zip (zip)]"},
-        {"a.jar", std::string("PK\x03\x04xx", 6), "application/java-archive (jar) [application/zip (zip)]"},
+        {"a.jar", std::string("PK\x03\x04xx", 6),
+         "application/java-archive (jar) [application/zip (zip)]"},
         {"noext", zip_docx, "[application/docx (docx);application/zip (zip)]"},
         {"a.png", "plain text", "-"},
         {"a.wav", "RIFF\x01\x02\x03\x04WAVEfmt ", "audio/wav (wav)"},
@@ -76,8 +77,9 @@ TEST_F(SignaturesTest, UnreadableFileGivesTheSystemReason) {
 
 TEST(SignatureMatch, WildcardsAndLengths) {
     EXPECT_TRUE(Signatures::match("504B0304FF", "504B"));
-    EXPECT_TRUE(Signatures::match("504B0304", "50??03"
-                                              "04"));
+    EXPECT_TRUE(Signatures::match("504B0304",
+                                  "50??03"
+                                  "04"));
     EXPECT_FALSE(Signatures::match("504B", "504B03"));
     EXPECT_FALSE(Signatures::match("504B", "514B"));
     EXPECT_TRUE(Signatures::match("", ""));
@@ -87,17 +89,21 @@ TEST(FileExtension, TakesTheTextAfterTheLastDotOfTheName) {
     struct Case {
         const char* path;
         const char* ext;
-    } cases[] = {{"a.tar.gz", "gz"}, {"dir.d/file", ""}, {".bashrc", ""}, {"..x", ""},
-                 {"/p/.hidden.txt", "txt"}, {"name.", ""}, {"Makefile", ""}, {"A.PNG", "PNG"}};
+    } cases[] = {{"a.tar.gz", "gz"},        {"dir.d/file", ""}, {".bashrc", ""},  {"..x", ""},
+                 {"/p/.hidden.txt", "txt"}, {"name.", ""},      {"Makefile", ""}, {"A.PNG", "PNG"}};
     for (const auto& c : cases) EXPECT_EQ(file_extension(c.path), c.ext) << c.path;
 }
 
 TEST(ShippedTable, LoadsAndRecognisesCommonFormats) {
     Signatures::set_table_path(std::nullopt);
     velmora::test::TempDir dir;
-    EXPECT_EQ(Signatures::read_signature(dir.write("x.png", "\x89PNG\r\n\x1a\n....")), "image/png (png)");
-    EXPECT_EQ(Signatures::read_signature(dir.write("x.pdf", "%PDF-1.7\n")), "application/pdf (pdf)");
-    std::string elf = Signatures::read_signature(dir.write("prog", "\x7F" "ELF\x02\x01\x01"));
+    EXPECT_EQ(Signatures::read_signature(dir.write("x.png", "\x89PNG\r\n\x1a\n....")),
+              "image/png (png)");
+    EXPECT_EQ(Signatures::read_signature(dir.write("x.pdf", "%PDF-1.7\n")),
+              "application/pdf (pdf)");
+    std::string elf = Signatures::read_signature(dir.write("prog",
+                                                           "\x7F"
+                                                           "ELF\x02\x01\x01"));
     EXPECT_NE(elf.find("(elf)"), std::string::npos) << elf;
 }
 

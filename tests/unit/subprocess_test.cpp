@@ -77,7 +77,8 @@ TEST(ShellReadyExecutable, NameOnPathElseEscapedFullPath) {
         {"/home/u/my tools/vlx", "/usr/bin", "/home/u/my\\ tools/vlx"},
         {"/home/u/my tools/vlx", "", "/home/u/my\\ tools/vlx"},
     };
-    for (const auto& c : cases) EXPECT_EQ(shell_ready_executable(c.exe, c.path), c.expected) << c.exe;
+    for (const auto& c : cases)
+        EXPECT_EQ(shell_ready_executable(c.exe, c.path), c.expected) << c.exe;
     EXPECT_FALSE(executable_path().empty());
 }
 

@@ -20,7 +20,7 @@ std::string captured(const std::function<void()>& report) {
 }
 
 class SummaryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ColorDic colors = ColorDic::empty();
         Summary::set_colors(colors);
@@ -69,7 +69,9 @@ TEST_F(SummaryTest, ColorsWrapEveryPiece) {
               "     <S>    3.0  B  a<R>\n"
               "<S>Sum:     3.0  B<R>\n"
               "<S>Amount:\t1<R>\n");
-    EXPECT_EQ(captured([&] { Summary::show_sum(files, true, {{files[0].path, 1}}, 2); }),
+    EXPECT_EQ(captured([&] {
+                  Summary::show_sum(files, true, {{files[0].path, 1}}, 2);
+              }),
               "<S>" + std::string("File").append(files[0].path.size() + 1 - 4, ' ') +
                   "<R><S>LineCount<R>\n<S>" + files[0].path + "  1<R>\n\n<S>Lines (Sum): 1<R>\n");
 }
@@ -80,15 +82,25 @@ TEST_F(SummaryTest, DirectoryList) {
     dir.write("d/e/y", std::string(1024, 'y'));
     std::string d = dir.file("d");
     std::string e = dir.file("d/e");
-    EXPECT_EQ(captured([&] { Summary::show_dirs({d, e, d}); }),
+    EXPECT_EQ(captured([&] {
+                  Summary::show_dirs({d, e, d});
+              }),
               "found DIR(s):\n"
-              "         3.0 KB  " + d + "\n"
-              "         1.0 KB  " + e + "\n"
-              "         3.0 KB  " + d + "\n"
-              "Sum:     7.0 KB\n"
-              "Amount:\t3\n");
+              "         3.0 KB  " +
+                  d +
+                  "\n"
+                  "         1.0 KB  " +
+                  e +
+                  "\n"
+                  "         3.0 KB  " +
+                  d +
+                  "\n"
+                  "Sum:     7.0 KB\n"
+                  "Amount:\t3\n");
     Summary::set_flags(true);
-    EXPECT_EQ(captured([&] { Summary::show_dirs({d, d}); }),
+    EXPECT_EQ(captured([&] {
+                  Summary::show_dirs({d, d});
+              }),
               "found DIR(s):\n         3.0 KB  " + d + "\nSum:     3.0 KB\nAmount:\t1\n");
     EXPECT_EQ(captured([&] { Summary::show_dirs({}); }), "No directores have been found!\n");
 }
@@ -116,9 +128,9 @@ TEST(WordTokens, RunsOfWordCharactersAndSingleOthers) {
     } cases[] = {
         {"a+b  c_1", {"a", "+", "b", "c_1"}},
         {"don't stop!!", {"don", "'", "t", "stop", "!", "!"}},
-        {"x\u00A0y\u2003z\u3000", {"x", "y", "z"}},        // Unicode spaces separate
+        {"x\u00A0y\u2003z\u3000", {"x", "y", "z"}},  // Unicode spaces separate
         {"\u00E9t\u00E9 \u0661\u0662 \u00BD", {"\u00E9t\u00E9", "\u0661\u0662", "\u00BD"}},
-        {"e\u0301", {"e", "\u0301"}},                       // a combining mark is no word character
+        {"e\u0301", {"e", "\u0301"}},  // a combining mark is no word character
         {"\t\n\r\x1c\u0085\u2028", {}},
         {"", {}},
     };

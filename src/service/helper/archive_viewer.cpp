@@ -39,23 +39,27 @@ std::string rjust(const std::string& text, std::size_t width) {
 void log_rows(const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], char_length(row[c]));
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], char_length(row[c]));
     }
     for (const auto& row : rows) {
         std::string line = ljust(row[0], widths[0]);
-        for (std::size_t c = 1; c < row.size(); ++c) line.append(1, ' ').append(rjust(row[c], widths[c]));
+        for (std::size_t c = 1; c < row.size(); ++c)
+            line.append(1, ' ').append(rjust(row[c], widths[c]));
         logger.info(line);
     }
 }
 
 void log_detected(const std::string& file, std::string_view kind) {
-    logger.info("The file '" + file + "' has been detected to be a " + std::string(kind) + ". ", "");
+    logger.info("The file '" + file + "' has been detected to be a " + std::string(kind) + ". ",
+                "");
     logger.info("The archive contains the following files:");
 }
 
 }  // namespace
 
-std::optional<std::vector<std::pair<std::string, long long>>> read_tar_members(const std::string& file) {
+std::optional<std::vector<std::pair<std::string, long long>>> read_tar_members(
+    const std::string& file) {
     ArchivePtr reader(archive_read_new());
     if (!reader) return std::nullopt;
     archive_read_support_filter_gzip(reader.get());
@@ -75,7 +79,8 @@ std::optional<std::vector<std::pair<std::string, long long>>> read_tar_members(c
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
             // A damaged or cut archive is not listed at all rather than listed in part.
             const char* reason = archive_error_string(reader.get());
-            logger.debug("The tar archive '" + file + "' cannot be read: " + (reason ? reason : ""));
+            logger.debug("The tar archive '" + file +
+                         "' cannot be read: " + (reason ? reason : ""));
             return std::nullopt;
         }
         const char* utf8 = archive_entry_pathname_utf8(entry);
@@ -87,7 +92,8 @@ std::optional<std::vector<std::pair<std::string, long long>>> read_tar_members(c
         members.emplace_back(std::move(name), archive_entry_size(entry));
         if (archive_read_data_skip(reader.get()) != ARCHIVE_OK) {
             const char* reason = archive_error_string(reader.get());
-            logger.debug("The tar archive '" + file + "' cannot be read: " + (reason ? reason : ""));
+            logger.debug("The tar archive '" + file +
+                         "' cannot be read: " + (reason ? reason : ""));
             return std::nullopt;
         }
     }

@@ -16,6 +16,7 @@ using SizeConverter = std::function<std::string(long long)>;
 bool display_archive(const std::string& file, const SizeConverter& size_converter);
 
 /// Rows of a tar archive (name, size in bytes), or nullopt when it is not a readable tar archive.
-std::optional<std::vector<std::pair<std::string, long long>>> read_tar_members(const std::string& file);
+std::optional<std::vector<std::pair<std::string, long long>>> read_tar_members(
+    const std::string& file);
 
 }  // namespace velmora

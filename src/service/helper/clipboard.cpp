@@ -24,7 +24,8 @@ struct Backend {
 
 const std::array<Backend, 3>& backends() {
     static const std::array<Backend, 3> table = {{
-        {"xclip", {"xclip", "-selection", "clipboard", "-in"},
+        {"xclip",
+         {"xclip", "-selection", "clipboard", "-in"},
          {"xclip", "-selection", "clipboard", "-out"}},
         {"xsel", {"xsel", "--clipboard", "--input"}, {"xsel", "--clipboard", "--output"}},
         {"wl-clipboard", {"wl-copy"}, {"wl-paste", "--no-newline"}},
@@ -54,13 +55,15 @@ std::optional<std::string> paste_with(const Backend& backend) {
 }  // namespace
 
 std::string clipboard_warning(bool one_failed) {
-    std::string text = one_failed ? "No clipboard program worked. " : "No clipboard program found. ";
+    std::string text =
+        one_failed ? "No clipboard program worked. " : "No clipboard program found. ";
     text += "One of 'xclip', 'xsel' or 'wl-clipboard' (wl-copy, wl-paste)";
     text += one_failed ? " can be used" : " is needed";
     text += " in order to use the '--clip' parameter.\n";
-    text += "Should one of them give problems, install another one "
-            "(sudo apt-get install xclip xsel wl-clipboard) and run " +
-            get_py_executable() + " again.";
+    text +=
+        "Should one of them give problems, install another one "
+        "(sudo apt-get install xclip xsel wl-clipboard) and run " +
+        get_py_executable() + " again.";
     return text;
 }
 
@@ -69,7 +72,8 @@ bool Clipboard::put(std::string_view text) {
         // A program that worked before can still fail (its display went away); say so rather
         // than report a copy that did not happen.
         if (copy_with(*g_copy, text)) return true;
-        logger.warning(std::string("The clipboard program '").append(g_copy->copy_argv.front())
+        logger.warning(std::string("The clipboard program '")
+                           .append(g_copy->copy_argv.front())
                            .append("' failed; nothing was copied."));
         return false;
     }
@@ -91,7 +95,8 @@ std::optional<std::string> Clipboard::get() {
     if (g_paste) {
         auto text = paste_with(*g_paste);
         if (!text) {
-            logger.warning(std::string("The clipboard program '").append(g_paste->paste_argv.front())
+            logger.warning(std::string("The clipboard program '")
+                               .append(g_paste->paste_argv.front())
                                .append("' failed; nothing was pasted."));
         }
         return text;

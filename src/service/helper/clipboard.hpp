@@ -10,7 +10,7 @@
 namespace velmora {
 
 class Clipboard {
-public:
+  public:
     Clipboard() = delete;
 
     /// Copies the text; false (after a warning) when no clipboard program can copy, or when the

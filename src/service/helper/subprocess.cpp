@@ -20,7 +20,7 @@ namespace velmora {
 namespace {
 
 class Fd {
-public:
+  public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     Fd(const Fd&) = delete;
@@ -32,7 +32,7 @@ public:
         fd_ = fd;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -62,7 +62,7 @@ struct SpawnAttr {
 // Writing into a child that already ended must not kill us with SIGPIPE: the signal is blocked
 // in this thread while we write, and a pending one is consumed before unblocking.
 class SigpipeBlock {
-public:
+  public:
     SigpipeBlock() {
         sigemptyset(&set_);
         sigaddset(&set_, SIGPIPE);
@@ -80,7 +80,7 @@ public:
     SigpipeBlock(const SigpipeBlock&) = delete;
     SigpipeBlock& operator=(const SigpipeBlock&) = delete;
 
-private:
+  private:
     sigset_t set_, old_;
 };
 
@@ -196,7 +196,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
         }
         int wait_ms = -1;
         if (options.timeout_ms >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {
                 result.timed_out = true;
                 break;

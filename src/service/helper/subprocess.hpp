@@ -20,11 +20,11 @@ struct ProcessOptions {
 };
 
 struct ProcessResult {
-    bool started = false;   ///< false when the program could not be started at all
-    int spawn_error = 0;    ///< errno of the failed start
-    int exit_status = -1;   ///< exit status, -1 when ended by a signal or the time-out
+    bool started = false;  ///< false when the program could not be started at all
+    int spawn_error = 0;   ///< errno of the failed start
+    int exit_status = -1;  ///< exit status, -1 when ended by a signal or the time-out
     bool timed_out = false;
-    std::string output;     ///< standard output (when captured)
+    std::string output;  ///< standard output (when captured)
 
     bool ok() const { return started && exit_status == 0; }
 };

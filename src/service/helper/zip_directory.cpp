@@ -24,7 +24,7 @@ constexpr std::uint32_t MAX32 = 0xFFFFFFFFu;
 constexpr unsigned long long MAX_DIRECTORY_SIZE = 1ULL << 30;
 
 class FileHandle {
-public:
+  public:
     explicit FileHandle(int fd) : fd_(fd) {}
     ~FileHandle() {
         if (fd_ >= 0) ::close(fd_);
@@ -33,7 +33,7 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -41,7 +41,8 @@ bool read_exact(int fd, unsigned long long offset, std::size_t size, std::string
     out.assign(size, '\0');
     std::size_t filled = 0;
     while (filled < size) {
-        ssize_t n = ::pread(fd, out.data() + filled, size - filled, static_cast<off_t>(offset + filled));
+        ssize_t n =
+            ::pread(fd, out.data() + filled, size - filled, static_cast<off_t>(offset + filled));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         filled += static_cast<std::size_t>(n);
@@ -106,14 +107,15 @@ bool apply_zip64_extra(std::string_view extra, ZipMember& member, bool size_max,
 std::optional<std::vector<ZipMember>> read_zip_members(const std::string& path) {
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
-    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
     const auto file_size = static_cast<unsigned long long>(st.st_size);
     if (file_size < EOCD_SIZE) return std::nullopt;
 
     // The end record: at the very end when there is no comment, else searched backwards within
     // the largest comment length.
-    const std::size_t tail_size = static_cast<std::size_t>(
-        std::min<unsigned long long>(file_size, EOCD_SIZE + MAX_COMMENT));
+    const std::size_t tail_size =
+        static_cast<std::size_t>(std::min<unsigned long long>(file_size, EOCD_SIZE + MAX_COMMENT));
     const unsigned long long tail_offset = file_size - tail_size;
     std::string tail;
     if (!read_exact(file.get(), tail_offset, tail_size, tail)) return std::nullopt;
@@ -134,11 +136,14 @@ std::optional<std::vector<ZipMember>> read_zip_members(const std::string& path) 
 
     if (eocd_offset >= EOCD64_LOCATOR_SIZE + EOCD64_SIZE) {
         std::string locator;
-        if (read_exact(file.get(), eocd_offset - EOCD64_LOCATOR_SIZE, EOCD64_LOCATOR_SIZE, locator) &&
+        if (read_exact(file.get(), eocd_offset - EOCD64_LOCATOR_SIZE, EOCD64_LOCATOR_SIZE,
+                       locator) &&
             locator.compare(0, 4, "PK\x06\x07") == 0) {
-            if (le(locator, 4, 4) != 0 || le(locator, 16, 4) > 1) return std::nullopt;  // multi-disk
+            if (le(locator, 4, 4) != 0 || le(locator, 16, 4) > 1)
+                return std::nullopt;  // multi-disk
             std::string record;
-            const unsigned long long record_offset = eocd_offset - EOCD64_LOCATOR_SIZE - EOCD64_SIZE;
+            const unsigned long long record_offset =
+                eocd_offset - EOCD64_LOCATOR_SIZE - EOCD64_SIZE;
             if (read_exact(file.get(), record_offset, EOCD64_SIZE, record) &&
                 record.compare(0, 4, "PK\x06\x06") == 0) {
                 directory_size = le(record, 40, 8);
@@ -149,7 +154,8 @@ std::optional<std::vector<ZipMember>> read_zip_members(const std::string& path) 
     }
     // Data prepended to the archive (a self-extractor) shifts every offset by the same amount.
     if (directory_size + directory_offset + records_size > eocd_offset) return std::nullopt;
-    const unsigned long long concat = eocd_offset - directory_size - directory_offset - records_size;
+    const unsigned long long concat =
+        eocd_offset - directory_size - directory_offset - records_size;
     const unsigned long long start = directory_offset + concat;
     if (directory_size > MAX_DIRECTORY_SIZE) return std::nullopt;
     std::string directory;
@@ -177,8 +183,10 @@ std::optional<std::vector<ZipMember>> read_zip_members(const std::string& path) 
         member.name = member_name(std::string_view(directory).substr(name_pos, name_length), flags);
         member.file_size = size;
         member.compressed_size = compressed;
-        std::string_view extra = std::string_view(directory).substr(name_pos + name_length, extra_length);
-        if (!apply_zip64_extra(extra, member, size == MAX32, compressed == MAX32)) return std::nullopt;
+        std::string_view extra =
+            std::string_view(directory).substr(name_pos + name_length, extra_length);
+        if (!apply_zip64_extra(extra, member, size == MAX32, compressed == MAX32))
+            return std::nullopt;
         members.push_back(std::move(member));
         pos = name_pos + name_length + extra_length + comment_length;
     }

@@ -16,13 +16,14 @@
 
 namespace {
 
+// The file is removed at exit; its name is never destroyed, so the exit handler can use it.
 const std::string& bench_file() {
-    static const std::string path = [] {
+    static const std::string* path = [] {
         const char* mb_env = std::getenv("VELMORA_BENCH_MB");
         const std::size_t mb = mb_env ? std::strtoul(mb_env, nullptr, 10) : 256;
-        std::string name =
-            std::string("/tmp/velmora_checksum_bench_").append(std::to_string(::getpid()));
-        std::ofstream out(name, std::ios::binary);
+        auto* name = new std::string(
+            std::string("/tmp/velmora_checksum_bench_").append(std::to_string(::getpid())));
+        std::ofstream out(*name, std::ios::binary);
         std::mt19937_64 rng(42);
         std::string block(1 << 20, '\0');
         for (std::size_t i = 0; i < mb; ++i) {
@@ -32,10 +33,11 @@ const std::string& bench_file() {
             }
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
-        std::atexit([] { ::unlink(bench_file().c_str()); });
         return name;
     }();
-    return path;
+    static const bool cleanup = [] { return std::atexit([] { ::unlink(path->c_str()); }) == 0; }();
+    (void)cleanup;
+    return *path;
 }
 
 // The CRC-32 tool: python's zlib, the reference the tests use; the interpreter is taken from

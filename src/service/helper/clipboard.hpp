@@ -1,0 +1,36 @@
+#pragma once
+// The text that -c / --clip collects during a run, and copy and paste through the system's
+// clipboard programs (xclip, xsel, wl-copy / wl-paste), started without a shell. Copy and paste
+// each pick the first program that works at their first use and keep it for the process.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+class Clipboard {
+  public:
+    Clipboard() = delete;
+
+    /// Copies the text; false (after a warning) when no clipboard program can copy, or when the
+    /// chosen one fails.
+    static bool put(std::string_view text);
+    /// The clipboard's text (undecodable bytes dropped); nullopt (after a warning) when no
+    /// clipboard program can paste, or when the chosen one fails.
+    static std::optional<std::string> get();
+    /// Empties the collected text.
+    static void clear() { clipboard.clear(); }
+
+    /// Forgets the chosen programs, so that the next copy or paste chooses again (tests).
+    static void reset_backends();
+
+    /// The text collected for --clip.
+    static inline std::string clipboard;
+};
+
+/// The two-line warning shown when no clipboard program works; `one_failed` tells whether a
+/// program was found but failed (rather than none being installed).
+std::string clipboard_warning(bool one_failed);
+
+}  // namespace velmora

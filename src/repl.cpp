@@ -15,6 +15,7 @@
 #include "processor/prefixes.hpp"
 #include "processor/transformations.hpp"
 #include "run_sequence.hpp"
+#include "service/helper/clipboard.hpp"
 #include "service/helper/encoding.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/logger.hpp"
@@ -291,7 +292,7 @@ void repl_main(AppContext& ctx) {
                 edit_content(ctx, -1, index - commands);
                 if (ctx.u_args[ARGS_CLIP]) {
                     copy_to_clipboard(ctx);
-                    clipboard_text().clear();
+                    Clipboard::clipboard.clear();
                 }
             }
         }

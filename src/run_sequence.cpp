@@ -15,7 +15,9 @@
 #include "service/helper/program_paths.hpp"
 #include "service/helper/text_escapes.hpp"
 #include "service/helper/suggestions.hpp"
+#include "service/helper/pbar.hpp"
 #include "service/more.hpp"
+#include "service/summary.hpp"
 
 namespace velmora {
 
@@ -29,40 +31,9 @@ long long file_size_of(const std::string& path) {
     return static_cast<long long>(st.st_size);
 }
 
-std::string normalized(const std::string& path) {
-    return std::filesystem::path(path).lexically_normal().string();
-}
 
-std::string without_trailing_slash(std::string p) {
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    return p;
-}
 
 }  // namespace
-
-std::string get_py_executable() {
-    std::filesystem::path exe = executable_path();
-    std::string dir = without_trailing_slash(normalized(exe.parent_path().string()));
-    if (const char* path_env = std::getenv("PATH")) {
-        std::string entries = path_env;
-        std::size_t start = 0;
-        while (start <= entries.size()) {
-            std::size_t end = entries.find(':', start);
-            if (end == std::string::npos) end = entries.size();
-            std::string entry = entries.substr(start, end - start);
-            if (!entry.empty() && without_trailing_slash(normalized(entry)) == dir) return exe.filename().string();
-            start = end + 1;
-        }
-    }
-    std::string full = exe.string();
-    if (full.find(' ') == std::string::npos) return full;
-    std::string escaped;
-    for (char c : full) {
-        if (c == ' ') escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
-}
 
 void init_colors(AppContext& ctx) {
     bool strip_on_pipe = ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
@@ -96,6 +67,9 @@ void init(AppContext& ctx, bool repl) {
     // The full-screen tools and services take their settings here as they land.
     More::set_flags(ctx.const_dic.integer(DKW::MORE_STEP_LENGTH));
     More::set_colors(ctx.color_dic);
+    Summary::set_flags(ctx.const_dic.boolean(DKW::SUMMARY_UNIQUE_ELEMENTS));
+    Summary::set_colors(ctx.color_dic);
+    PBar::set_colors(ctx.color_dic);
 }
 
 void handle_args(AppContext& ctx, TmpFileHelper& tmp_files) {

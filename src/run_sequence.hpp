@@ -23,7 +23,4 @@ Suggestions show_unknown_args_suggestions(AppContext& ctx, bool repl);
 /// The vlx run: sources, pre-content actions, file loop, post-content actions.
 void handle_args(AppContext& ctx, TmpFileHelper& tmp_files);
 
-/// A shell-ready form of this program's path, for install hints.
-std::string get_py_executable();
-
 }  // namespace velmora

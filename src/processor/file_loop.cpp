@@ -9,6 +9,8 @@
 
 #include "const/argconstants.hpp"
 #include "processor/transformations.hpp"
+#include "service/file_stats.hpp"
+#include "service/helper/archive_viewer.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/io_helper.hpp"
 #include "service/helper/logger.hpp"
@@ -114,7 +116,7 @@ void edit_file(AppContext& ctx, std::size_t index) {
     }
     if (!file.plaintext) {
         if (ctx.u_args[ARGS_PLAIN_ONLY]) return;
-        // Archives are listed here once archive listing is available.
+        if (display_archive(file.path, _convert_size)) return;
         ErrorMode fallback = ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE : ErrorMode::REPLACE;
         try {
             text = read_text(ctx, file, fallback);

@@ -8,7 +8,11 @@
 #include <set>
 
 #include "const/argconstants.hpp"
+#include "processor/file_loop.hpp"
 #include "processor/startup.hpp"
+#include "service/file_stats.hpp"
+#include "service/helper/clipboard.hpp"
+#include "service/summary.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/lru_cache.hpp"
 #include "service/helper/output.hpp"
@@ -70,12 +74,42 @@ std::vector<std::string> cache_report_lines() {
     return lines;
 }
 
-void copy_to_clipboard(AppContext&) {
-    // Connected when the clipboard lands.
+void copy_to_clipboard(AppContext&) { Clipboard::put(strip_ansi_text(Clipboard::clipboard)); }
+
+namespace {
+
+void empty_line() { out().put('\n'); }
+
+void show_files_and_directories(AppContext& ctx) {
+    empty_line();
+    if (ctx.u_args[ARGS_FILES]) Summary::show_files(ctx.u_files.files, ctx.u_args[ARGS_FFILES]);
+    if (ctx.u_args[ARGS_DIRECTORIES]) Summary::show_dirs(ctx.known_dirs);
 }
 
-void register_post_content_actions(Registry<PostContentAction>&) {
-    // The reports (-f, -d, -s, --wc, --cc) and the clipboard copy (-c) register here.
+void show_sum(AppContext& ctx) {
+    empty_line();
+    Summary::show_sum(ctx.u_files.files, ctx.u_args[ARGS_SSUM], ctx.u_files.all_files_lines,
+                      ctx.u_files.all_line_number_place_holder);
+}
+
+void show_wordcount(AppContext& ctx) {
+    empty_line();
+    Summary::show_wordcount(ctx.u_files.files, ctx.arg_parser->file_encoding);
+}
+
+void show_charcount(AppContext& ctx) {
+    empty_line();
+    Summary::show_charcount(ctx.u_files.files, ctx.arg_parser->file_encoding);
+}
+
+}  // namespace
+
+void register_post_content_actions(Registry<PostContentAction>& r) {
+    r.add({ARGS_FILES, ARGS_DIRECTORIES}, {"_show_files_and_directories", show_files_and_directories});
+    r.add({ARGS_SUM}, {"_show_sum", show_sum});
+    r.add({ARGS_WORDCOUNT}, {"_show_wordcount", show_wordcount});
+    r.add({ARGS_CHARCOUNT}, {"_show_charcount", show_charcount});
+    r.add({ARGS_CLIP}, {"_copy_to_clipboard", copy_to_clipboard});
 }
 
 void run_post_content_actions(AppContext& ctx) {
@@ -100,7 +134,7 @@ void finalize_context(AppContext* ctx, TmpFileHelper& tmp_files) {
     for (const std::string& path : tmp_files.get_generated_temp_files()) {
         logger.debug("Cleaning " + path);
         if (::unlink(path.c_str()) != 0) {
-            logger.error(std::string(errno == ENOENT ? "FileNotFoundError" : "OSError") + " " + path);
+            logger.error(os_error_kind_name(errno) + " " + path);
         }
     }
     logger.debug(std::string(103, '='));

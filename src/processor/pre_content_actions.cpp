@@ -2,7 +2,10 @@
 
 #include "const/argconstants.hpp"
 #include "domain/errors.hpp"
+#include "service/checksums.hpp"
+#include "service/file_attributes.hpp"
 #include "service/more.hpp"
+#include "service/summary.hpp"
 
 namespace velmora {
 
@@ -22,10 +25,44 @@ bool page_files_lazily(AppContext& ctx) {
     return true;
 }
 
+bool show_files_only(AppContext& ctx) {
+    if (ctx.u_args[ARGS_FFILES]) Summary::show_files(ctx.u_files.files, true);
+    if (ctx.u_args[ARGS_DDIRECTORIES]) Summary::show_dirs(ctx.known_dirs);
+    return true;
+}
+
+bool show_meta_and_checksum(AppContext& ctx) {
+    for (const File& file : ctx.u_files) {
+        if (ctx.u_args[ARGS_DATA]) print_meta(file.path, ctx.color_dic);
+        if (ctx.u_args[ARGS_CHECKSUM]) print_checksum(file.path, ctx.color_dic);
+    }
+    return true;
+}
+
+bool show_sum_only(AppContext& ctx) {
+    Summary::show_sum(ctx.u_files.files, true, ctx.u_files.all_files_lines, ctx.u_files.all_line_number_place_holder);
+    return true;
+}
+
+bool show_wordcount_only(AppContext& ctx) {
+    Summary::show_wordcount(ctx.u_files.files, ctx.arg_parser->file_encoding);
+    return true;
+}
+
+bool show_charcount_only(AppContext& ctx) {
+    Summary::show_charcount(ctx.u_files.files, ctx.arg_parser->file_encoding);
+    return true;
+}
+
 }  // namespace
 
 void register_pre_content_actions(Registry<PreContentAction>& r) {
+    r.add({ARGS_FFILES, ARGS_DDIRECTORIES}, {"_show_files_only", show_files_only});
+    r.add({ARGS_DATA, ARGS_CHECKSUM}, {"_show_meta_and_checksum", show_meta_and_checksum});
     r.add({ARGS_LESS}, {"_page_files_lazily", page_files_lazily});
+    r.add({ARGS_SSUM}, {"_show_sum_only", show_sum_only});
+    r.add({ARGS_WWORDCOUNT}, {"_show_wordcount_only", show_wordcount_only});
+    r.add({ARGS_CCHARCOUNT}, {"_show_charcount_only", show_charcount_only});
 }
 
 }  // namespace velmora

@@ -16,6 +16,7 @@
 #include "service/helper/output.hpp"
 #include "service/more.hpp"
 #include "service/ansi_line.hpp"
+#include "service/helper/clipboard.hpp"
 #include "service/query_engine.hpp"
 
 namespace velmora {
@@ -200,11 +201,6 @@ void action_replace(AppContext& ctx, const ArgParam& param) {
 
 }  // namespace
 
-std::string& clipboard_text() {
-    static std::string text;
-    return text;
-}
-
 void register_line_actions(Registry<ProContentAction>& r) {
     r.add({ARGS_CUT}, {"cut", action_cut});
     r.add({ARGS_ENDS}, {"ends", action_ends});
@@ -244,7 +240,7 @@ void edit_content(AppContext& ctx, long long file_index, long long line_offset) 
     bool found = print_file(ctx, a[ARGS_MORE] ? &more_lines : nullptr, excluded);
     if (file_index >= 0) ctx.u_files[static_cast<std::size_t>(file_index)].set_contains_queried(found);
     if (a[ARGS_MORE]) More(std::move(more_lines)).step_through();
-    if (a[ARGS_CLIP]) clipboard_text() += joined_rows(ctx.content);
+    if (a[ARGS_CLIP]) Clipboard::clipboard += joined_rows(ctx.content);
 }
 
 void edit_raw_content(AppContext& ctx, const std::string& raw_bytes, long long file_index) {

@@ -17,7 +17,4 @@ void edit_raw_content(AppContext& ctx, const std::string& raw_bytes, long long f
 /// Registers the line actions (cut, -e, --chr, -u, -r, --sort, --sortl, -b, replacements, ...).
 void register_line_actions(Registry<ProContentAction>& registry);
 
-/// The process-wide text that -c collects and the post-content phase copies.
-std::string& clipboard_text();
-
 }  // namespace velmora

@@ -31,7 +31,7 @@ std::string random_bytes(std::size_t size) {
     return bytes;
 }
 
-TEST(ReportsE2E, DISABLED_ChecksumsMatchTheStandardTools) {
+TEST(ReportsE2E, ChecksumsMatchTheStandardTools) {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 missing";
     TempDir dir;
     for (std::size_t size : {0UL, 1UL, 65535UL, 65536UL, 65537UL, 3UL * 1048576 + 3}) {
@@ -51,7 +51,7 @@ TEST(ReportsE2E, DISABLED_ChecksumsMatchTheStandardTools) {
     }
 }
 
-TEST(ReportsE2E, DISABLED_ChecksumReplacesTheContent) {
+TEST(ReportsE2E, ChecksumReplacesTheContent) {
     TempDir dir;
     const std::string path = dir.write("x.txt", "x");
     RunResult r = run_vlx({"-m", path});
@@ -61,7 +61,7 @@ TEST(ReportsE2E, DISABLED_ChecksumReplacesTheContent) {
     EXPECT_EQ(r.out.find("x\n"), std::string::npos) << "the content must not be printed";
 }
 
-TEST(ReportsE2E, DISABLED_AttributesThenFileListWithoutContent) {
+TEST(ReportsE2E, AttributesThenFileListWithoutContent) {
     TempDir dir;
     const std::string path = dir.write("notes.txt", std::string(1536, 'n'));
     RunResult r = run_vlx({"-a", "-F", path});
@@ -73,7 +73,7 @@ TEST(ReportsE2E, DISABLED_AttributesThenFileListWithoutContent) {
     EXPECT_LT(r.out.find("Signature:"), r.out.find("found FILE(s):"));
 }
 
-TEST(ReportsE2E, DISABLED_LineSumsAfterAndInsteadOfTheContent) {
+TEST(ReportsE2E, LineSumsAfterAndInsteadOfTheContent) {
     TempDir dir;
     const std::string path = dir.write("three.txt", "a\nb\nc");
     RunResult after = run_vlx({"-s", path});
@@ -85,7 +85,7 @@ TEST(ReportsE2E, DISABLED_LineSumsAfterAndInsteadOfTheContent) {
     EXPECT_NE(only.out.find("\n\nLines (Sum): 3\n"), std::string::npos) << only.out;
 }
 
-TEST(ReportsE2E, DISABLED_WordCountOnly) {
+TEST(ReportsE2E, WordCountOnly) {
     TempDir dir;
     const std::string path = dir.write("words.txt", "b a b");
     RunResult r = run_vlx({"--WC", path});
@@ -94,7 +94,7 @@ TEST(ReportsE2E, DISABLED_WordCountOnly) {
     EXPECT_EQ(r.out.rfind("The word count includes the following files:\n\t", 0), 0u) << r.out;
 }
 
-TEST(ReportsE2E, DISABLED_ClipWithoutClipboardProgramWarnsAndKeepsOutput) {
+TEST(ReportsE2E, ClipWithoutClipboardProgramWarnsAndKeepsOutput) {
     TempDir dir;
     TempDir empty_path;
     const std::string path = dir.write("c.txt", "hello\n");

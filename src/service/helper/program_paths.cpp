@@ -1,13 +1,9 @@
 #include "service/helper/program_paths.hpp"
 
+#include "service/helper/executable_path.hpp"
+
 namespace velmora {
 
-std::filesystem::path executable_path() {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path() : p;
-}
-
-std::filesystem::path program_files_dir() { return executable_path().parent_path(); }
+std::filesystem::path program_files_dir() { return std::filesystem::path(executable_path()).parent_path(); }
 
 }  // namespace velmora

@@ -6,17 +6,13 @@
 #include "processor/registry.hpp"
 #include "service/helper/io_helper.hpp"
 #include "service/helper/output.hpp"
-#include "service/helper/text_escapes.hpp"
 
 namespace velmora {
 
 void preprocess_context(AppContext& ctx) {
-    std::vector<std::string> words;
-    words.push_back(ctx.sys_args.empty() ? std::string("vlx") : ctx.sys_args[0]);
-    for (std::string& w : split_shell_words(ctx.const_dic.text(DKW::DEFAULT_COMMAND_LINE))) {
-        words.push_back(std::move(w));
-    }
-    words.insert(words.end(), ctx.sys_args.begin() + (ctx.sys_args.empty() ? 0 : 1), ctx.sys_args.end());
+    std::vector<std::string> argv = ctx.sys_args;
+    if (argv.empty()) argv.push_back("vlx");
+    std::vector<std::string> words = ctx.config.get_cmd(argv);
 
     ArgParser& parser = *ctx.arg_parser;
     auto [args, unknown_args, echo] = parser.get_arguments(words);

@@ -178,6 +178,25 @@ TEST(ExitStatus, LoadFailureWhenTheConfigurationDirectoryCannotBeMade) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST(LargeData, WarningFromTheConfiguredSizeOn) {
+    TempDir config;
+    std::filesystem::create_directories(config.path() / "velmora");
+    config.write("velmora/vlx.config", "[CONSTS]\nlarge_file_size = \"10\"\n");
+    TempDir dir;
+    RunOptions o;
+    o.env["VELMORA_CONFIG_DIR"] = config.path().string();
+    std::string at_limit = dir.write("ten", "123456789\n");
+    std::string below = dir.write("nine", "12345678\n");
+    dir.age("ten");
+    dir.age("nine");
+    RunResult warned = run_vlx({at_limit}, o);
+    EXPECT_EQ(warned.err,
+              "An exceedingly large amount of data is being loaded. This may require a lot of time and resources.\n");
+    EXPECT_EQ(warned.out, "123456789\n");
+    RunResult quiet = run_vlx({below}, o);
+    EXPECT_EQ(quiet.err, "");
+}
+
 TEST(Resume, FgWithoutStateLogsTheLoadingErrorAndEndsWithZero) {
     TempDir config;
     RunOptions o;

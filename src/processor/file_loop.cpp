@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
 #include "const/argconstants.hpp"
+#include "processor/file_stream.hpp"
 #include "processor/transformations.hpp"
 #include "service/file_stats.hpp"
 #include "service/helper/archive_viewer.hpp"
@@ -71,8 +73,11 @@ void process_file(AppContext& ctx, std::size_t index, char mode) {
 }  // namespace
 
 std::string strip_ansi_text(std::string_view text) {
-    std::size_t first = text.find_first_of("\x1b\x01");
-    if (first == std::string_view::npos) return std::string(text);
+    // every sequence holds an ESC; the optional \x01 marker before it is found from there
+    const void* esc = std::memchr(text.data(), '\x1b', text.size());
+    if (esc == nullptr) return std::string(text);
+    std::size_t first = static_cast<std::size_t>(static_cast<const char*>(esc) - text.data());
+    if (first > 0 && text[first - 1] == '\x01') --first;
     std::string out;
     out.reserve(text.size());
     out.append(text.substr(0, first));
@@ -98,6 +103,7 @@ void edit_file(AppContext& ctx, std::size_t index) {
         edit_raw_content(ctx, bytes, static_cast<long long>(index));
         return;
     }
+    if (file.file_size >= stream_min_size() && can_stream(ctx) && stream_file(ctx, index)) return;
     std::string text;
     try {
         text = read_text(ctx, file, ErrorMode::STRICT);

@@ -1,0 +1,195 @@
+#include "processor/file_stream.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "const/argconstants.hpp"
+#include "processor/file_loop.hpp"
+#include "processor/transformations.hpp"
+#include "service/helper/encoding.hpp"
+#include "service/helper/interrupt.hpp"
+#include "service/helper/output.hpp"
+#include "service/helper/text_escapes.hpp"
+#include "service/helper/utf8_codec.hpp"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::size_t PIECE = 4u << 20;
+
+// Options whose work is done per line, or outside the content: a piece at a time gives the same
+// output as the whole file at once.
+constexpr int PER_LINE_OPTIONS[] = {
+    ARGS_DEBUG,      ARGS_DEBUG_LOG,   ARGS_LLENGTH,        ARGS_NUMBER,         ARGS_FILE_PREFIX,
+    ARGS_FFILE_PREFIX, ARGS_ENDS,      ARGS_CHR,            ARGS_EOL,            ARGS_BLANK,
+    ARGS_ECHO,       ARGS_STDIN,       ARGS_ONELINE,        ARGS_URI,            ARGS_FILES,
+    ARGS_DIRECTORIES, ARGS_SUM,        ARGS_WORDCOUNT,      ARGS_CHARCOUNT,      ARGS_GREP,
+    ARGS_GREP_ONLY,  ARGS_NOKEYWORD,   ARGS_NOBREAK,        ARGS_WATCH,
+    ARGS_DOTFILES,   ARGS_PLAIN_ONLY,  ARGS_NOCOL,          ARGS_RECONFIGURE,    ARGS_RECONFIGURE_IN,
+    ARGS_RECONFIGURE_OUT, ARGS_RECONFIGURE_ERR, ARGS_CUT,   ARGS_REPLACE,        ARGS_B64D,
+};
+
+// Options that leave every line as it is.
+constexpr int NEUTRAL_OPTIONS[] = {
+    ARGS_DEBUG,     ARGS_DEBUG_LOG,  ARGS_ECHO,        ARGS_STDIN,          ARGS_ONELINE,
+    ARGS_URI,       ARGS_FILES,      ARGS_DIRECTORIES, ARGS_SUM,            ARGS_WORDCOUNT,
+    ARGS_CHARCOUNT, ARGS_NOBREAK,    ARGS_WATCH,       ARGS_DOTFILES,       ARGS_PLAIN_ONLY,
+    ARGS_NOCOL,     ARGS_RECONFIGURE, ARGS_RECONFIGURE_IN, ARGS_RECONFIGURE_OUT, ARGS_RECONFIGURE_ERR,
+    ARGS_B64D,
+};
+
+template <std::size_t N>
+bool only(const Arguments& args, const int (&allowed)[N]) {
+    return std::all_of(args.begin(), args.end(), [&](const ArgPair& p) {
+        return std::find(std::begin(allowed), std::end(allowed), p.id) != std::end(allowed);
+    });
+}
+
+bool has_range(const ArgParser& parser) {
+    const Slice& t = parser.file_truncate;
+    return t[0] || t[1] || t[2];
+}
+
+/// Whether every line of the run prints exactly as read.
+bool is_plain(const AppContext& ctx) {
+    return only(ctx.u_args, NEUTRAL_OPTIONS) && ctx.arg_parser->file_queries.empty();
+}
+
+/// Line ends other than LF that the line splitting also honours.
+bool has_other_line_ends(std::string_view text) {
+    const char* data = text.data();
+    const std::size_t n = text.size();
+    for (char c : {'\r', '\v', '\f', '\x1c', '\x1d', '\x1e'}) {
+        if (std::memchr(data, c, n) != nullptr) return true;
+    }
+    // U+0085 is C2 85; U+2028 and U+2029 are E2 80 A8 and E2 80 A9
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\xc2', n - (p - data))));) {
+        if (++p < data + n && *p == '\x85') return true;
+    }
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\xe2', n - (p - data))));) {
+        if (++p + 1 < data + n && p[0] == '\x80' && (p[1] == '\xa8' || p[1] == '\xa9')) return true;
+    }
+    return false;
+}
+
+class PieceReader {
+public:
+    explicit PieceReader(int fd) : fd_(fd) {}
+    /// Appends up to one piece to `buffer`; false at end of file. Throws IoError.
+    bool read_into(std::string& buffer) {
+        std::size_t old = buffer.size();
+        buffer.resize(old + PIECE);
+        ssize_t n;
+        do {
+            n = ::read(fd_, buffer.data() + old, PIECE);
+            if (n < 0 && errno == EINTR) check_interrupt();
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            buffer.resize(old);
+            return false;
+        }
+        buffer.resize(old + static_cast<std::size_t>(n));
+        return n > 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool file_is_valid_utf8(int fd) {
+    PieceReader reader(fd);
+    std::string buffer;
+    while (reader.read_into(buffer)) {
+        std::size_t valid = utf8::valid_prefix_length(buffer);
+        // up to three bytes at the end may be a character cut by the piece boundary
+        if (buffer.size() - valid > 3) return false;
+        buffer.erase(0, valid);
+    }
+    return buffer.empty();
+}
+
+bool has_ansi_marker(std::string_view text) {
+    return std::memchr(text.data(), '\x1b', text.size()) != nullptr;
+}
+
+void write_plain_piece(std::string_view piece) {
+    if (!has_other_line_ends(piece)) {
+        out().write(piece);
+        if (!piece.empty() && piece.back() != '\n') out().put('\n');
+        return;
+    }
+    for (std::string_view line : split_lines(piece)) {
+        out().write(line);
+        out().put('\n');
+    }
+}
+
+}  // namespace
+
+long long stream_min_size() {
+    static const long long size = [] {
+        const char* v = std::getenv("VELMORA_STREAM_MIN_SIZE");
+        if (v != nullptr && *v != '\0') return std::atoll(v);
+        return 8LL << 20;
+    }();
+    return size;
+}
+
+bool can_stream(const AppContext& ctx) {
+    if (!is_utf8_name(ctx.arg_parser->file_encoding) || has_range(*ctx.arg_parser)) return false;
+    if (!only(ctx.u_args, PER_LINE_OPTIONS)) return false;
+    // grep context lines look across rows
+    return !(ctx.u_args[ARGS_GREP] && ctx.const_dic.integer(DKW::GREP_CONTEXT_LINES) > 0);
+}
+
+bool stream_file(AppContext& ctx, std::size_t index) {
+    const File& file = ctx.u_files[index];
+    int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (!file_is_valid_utf8(fd) || ::lseek(fd, 0, SEEK_SET) != 0) return false;
+
+    const bool strip = !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
+    const bool plain = is_plain(ctx);
+    const bool keep_ends = ctx.u_args[ARGS_EOL];
+    PieceReader reader(fd);
+    std::string buffer;
+    long long line_offset = 0;
+    bool more = true;
+    while (more) {
+        check_interrupt();
+        more = reader.read_into(buffer);
+        // a piece ends after its last LF, so that no line end and no character is cut
+        std::size_t cut = more ? buffer.rfind('\n') : buffer.size() - 1;
+        if (buffer.empty() || (more && cut == std::string::npos)) continue;
+        std::string_view piece(buffer.data(), cut + 1);
+        std::string stripped;
+        if (strip && has_ansi_marker(piece)) {
+            stripped = strip_ansi_text(piece);
+            piece = stripped;
+        }
+        if (plain) {
+            write_plain_piece(piece);
+        } else {
+            std::vector<std::string> lines;
+            for (std::string_view line : split_lines(piece, keep_ends)) lines.emplace_back(line);
+            line_offset += static_cast<long long>(lines.size());
+            ctx.content = ContentBuffer::from_lines(std::move(lines));
+            edit_content(ctx, static_cast<long long>(index), line_offset - static_cast<long long>(ctx.content.size()));
+        }
+        buffer.erase(0, cut + 1);
+    }
+    return true;
+}
+
+}  // namespace velmora

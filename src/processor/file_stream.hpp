@@ -1,0 +1,19 @@
+#pragma once
+// Large files are processed in pieces when no active option needs the whole content at once, so
+// that memory stays bounded. The output is byte-identical to the whole-content path.
+
+#include <cstddef>
+
+#include "domain/app_context.hpp"
+
+namespace velmora {
+
+/// Whether the active options allow processing the file in pieces.
+bool can_stream(const AppContext& ctx);
+/// Processes the file in pieces. Returns false, having printed nothing, when the file is not
+/// valid UTF-8 text in a UTF-8 run or cannot be read: the caller then takes the whole path.
+bool stream_file(AppContext& ctx, std::size_t index);
+/// Files of at least this size are streamed (VELMORA_STREAM_MIN_SIZE overrides it for tests).
+long long stream_min_size();
+
+}  // namespace velmora

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "const/argconstants.hpp"
 #include "processor/file_loop.hpp"
+#include "processor/prefixes.hpp"
 #include "processor/transformations.hpp"
 #include "service/helper/encoding.hpp"
 #include "service/helper/interrupt.hpp"
@@ -57,9 +59,13 @@ bool has_range(const ArgParser& parser) {
     return t[0] || t[1] || t[2];
 }
 
-/// Whether every line of the run prints exactly as read.
+/// Whether every line of the run prints exactly as read, apart from a line number.
 bool is_plain(const AppContext& ctx) {
-    return only(ctx.u_args, NEUTRAL_OPTIONS) && ctx.arg_parser->file_queries.empty();
+    if (!ctx.arg_parser->file_queries.empty()) return false;
+    return std::all_of(ctx.u_args.begin(), ctx.u_args.end(), [](const ArgPair& p) {
+        return p.id == ARGS_NUMBER ||
+               std::find(std::begin(NEUTRAL_OPTIONS), std::end(NEUTRAL_OPTIONS), p.id) != std::end(NEUTRAL_OPTIONS);
+    });
 }
 
 /// Line ends other than LF that the line splitting also honours.
@@ -79,44 +85,85 @@ bool has_other_line_ends(std::string_view text) {
     return false;
 }
 
+/// Reads a file piece by piece into one reusable buffer; what the caller leaves unconsumed is
+/// kept in front of the next piece.
 class PieceReader {
 public:
     explicit PieceReader(int fd) : fd_(fd) {}
-    /// Appends up to one piece to `buffer`; false at end of file. Throws IoError.
-    bool read_into(std::string& buffer) {
-        std::size_t old = buffer.size();
-        buffer.resize(old + PIECE);
+    /// Reads up to one more piece; false at end of file (or on a read error). Throws on Ctrl+C.
+    bool read_more() {
+        if (start_ > 0) {
+            std::memmove(data_.get(), data_.get() + start_, size_ - start_);
+            size_ -= start_;
+            start_ = 0;
+        }
+        if (capacity_ - size_ < PIECE) grow(size_ + PIECE);
         ssize_t n;
         do {
-            n = ::read(fd_, buffer.data() + old, PIECE);
+            n = ::read(fd_, data_.get() + size_, PIECE);
             if (n < 0 && errno == EINTR) check_interrupt();
         } while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            buffer.resize(old);
-            return false;
-        }
-        buffer.resize(old + static_cast<std::size_t>(n));
-        return n > 0;
+        if (n <= 0) return false;
+        size_ += static_cast<std::size_t>(n);
+        return true;
     }
+    std::string_view unconsumed() const { return {data_.get() + start_, size_ - start_}; }
+    void consume(std::size_t bytes) { start_ += bytes; }
 
 private:
+    void grow(std::size_t needed) {
+        std::size_t capacity = std::max(needed, capacity_ * 2);
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+        capacity_ = capacity;
+    }
+
     int fd_;
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
+    std::size_t start_ = 0;
 };
 
 bool file_is_valid_utf8(int fd) {
     PieceReader reader(fd);
-    std::string buffer;
-    while (reader.read_into(buffer)) {
-        std::size_t valid = utf8::valid_prefix_length(buffer);
+    while (reader.read_more()) {
+        std::string_view data = reader.unconsumed();
+        std::size_t valid = utf8::valid_prefix_length(data);
         // up to three bytes at the end may be a character cut by the piece boundary
-        if (buffer.size() - valid > 3) return false;
-        buffer.erase(0, valid);
+        if (data.size() - valid > 3) return false;
+        reader.consume(valid);
     }
-    return buffer.empty();
+    return reader.unconsumed().empty();
 }
 
 bool has_ansi_marker(std::string_view text) {
     return std::memchr(text.data(), '\x1b', text.size()) != nullptr;
+}
+
+/// Writes each line with its number prefix; returns the number of lines.
+long long write_numbered_piece(const AppContext& ctx, std::string_view piece, long long first_number,
+                               long long file_number) {
+    long long number = first_number;
+    auto write_line = [&](std::string_view line) {
+        out().write(get_line_prefix(ctx, number++, file_number));
+        out().write(line);
+        out().put('\n');
+    };
+    if (has_other_line_ends(piece)) {
+        for (std::string_view line : split_lines(piece)) write_line(line);
+        return number - first_number;
+    }
+    // only LF ends lines here: find them directly
+    std::size_t start = 0;
+    while (start < piece.size()) {
+        const void* lf = std::memchr(piece.data() + start, '\n', piece.size() - start);
+        std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data()) : piece.size();
+        write_line(piece.substr(start, end - start));
+        start = end + 1;
+    }
+    return number - first_number;
 }
 
 void write_plain_piece(std::string_view piece) {
@@ -162,23 +209,26 @@ bool stream_file(AppContext& ctx, std::size_t index) {
     const bool strip = !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
     const bool plain = is_plain(ctx);
     const bool keep_ends = ctx.u_args[ARGS_EOL];
+    const bool numbered = ctx.u_args[ARGS_NUMBER];
     PieceReader reader(fd);
-    std::string buffer;
     long long line_offset = 0;
     bool more = true;
     while (more) {
         check_interrupt();
-        more = reader.read_into(buffer);
+        more = reader.read_more();
+        std::string_view buffer = reader.unconsumed();
         // a piece ends after its last LF, so that no line end and no character is cut
         std::size_t cut = more ? buffer.rfind('\n') : buffer.size() - 1;
-        if (buffer.empty() || (more && cut == std::string::npos)) continue;
-        std::string_view piece(buffer.data(), cut + 1);
+        if (buffer.empty() || (more && cut == std::string_view::npos)) continue;
+        std::string_view piece = buffer.substr(0, cut + 1);
         std::string stripped;
         if (strip && has_ansi_marker(piece)) {
             stripped = strip_ansi_text(piece);
             piece = stripped;
         }
-        if (plain) {
+        if (plain && numbered) {
+            line_offset += write_numbered_piece(ctx, piece, line_offset + 1, static_cast<long long>(index) + 1);
+        } else if (plain) {
             write_plain_piece(piece);
         } else {
             std::vector<std::string> lines;
@@ -187,7 +237,7 @@ bool stream_file(AppContext& ctx, std::size_t index) {
             ctx.content = ContentBuffer::from_lines(std::move(lines));
             edit_content(ctx, static_cast<long long>(index), line_offset - static_cast<long long>(ctx.content.size()));
         }
-        buffer.erase(0, cut + 1);
+        reader.consume(cut + 1);
     }
     return true;
 }

@@ -1,3 +1,4 @@
+#include "service/helper/io_posix.hpp"
 #include "service/checksums.hpp"
 
 #include <fcntl.h>
@@ -101,19 +102,7 @@ Checksums finish(GroupA& a, GroupB& b) {
     return result;
 }
 
-class FileHandle {
-  public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
+using FileHandle = io_posix::FileDescriptor;
 
 // Reads one 65536-byte block (short only at the end of the file). Returns the byte count, 0 at
 // the end, -1 with errno set on failure.

@@ -1,3 +1,4 @@
+#include "service/helper/io_posix.hpp"
 #include "service/signatures.hpp"
 
 #include <fcntl.h>
@@ -111,19 +112,7 @@ bool read_hex_at(int fd, std::size_t offset, std::size_t size, std::string& hex)
     return true;
 }
 
-class FileHandle {
-  public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
+using FileHandle = io_posix::FileDescriptor;
 
 struct Option {
     std::string text;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "service/helper/utf8.hpp"
 #include "service/helper/utf8_codec.hpp"
 
 namespace velmora {
@@ -204,7 +205,7 @@ class Utf16Sink {
             UChar u = units[k];
             if (high_ != 0) {
                 if (u >= 0xDC00 && u <= 0xDFFF) {
-                    utf8::append_code_point(
+                    utf8::append(
                         *out_, 0x10000 + ((char32_t(high_) - 0xD800) << 10) + (u - 0xDC00));
                     high_ = 0;
                     continue;
@@ -219,7 +220,7 @@ class Utf16Sink {
             } else if (u < 0x80) {
                 out_->push_back(static_cast<char>(u));
             } else {
-                utf8::append_code_point(*out_, u);
+                utf8::append(*out_, u);
             }
         }
     }

@@ -30,7 +30,5 @@ Step step_at(std::string_view bytes, std::size_t pos) noexcept;
 /// The Python-style reason text of an invalid step.
 std::string_view reason_text(Step::Kind kind) noexcept;
 
-/// Appends the UTF-8 form of a code point.
-void append_code_point(std::string& out, char32_t cp);
 
 }  // namespace velmora::utf8

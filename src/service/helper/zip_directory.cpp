@@ -1,3 +1,4 @@
+#include "service/helper/io_posix.hpp"
 #include "service/helper/zip_directory.hpp"
 
 #include <fcntl.h>
@@ -23,19 +24,7 @@ constexpr std::uint32_t MAX32 = 0xFFFFFFFFu;
 // A central directory larger than this is not believed (it is read into memory).
 constexpr unsigned long long MAX_DIRECTORY_SIZE = 1ULL << 30;
 
-class FileHandle {
-  public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
+using FileHandle = io_posix::FileDescriptor;
 
 bool read_exact(int fd, unsigned long long offset, std::size_t size, std::string& out) {
     out.assign(size, '\0');

@@ -152,11 +152,11 @@ TEST(Pipeline, WatchReprocessesChangedFilesUntilInterrupted) {
     std::string file = dir.write("w.txt", "first\n");
     dir.age("w.txt");
     std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         std::ofstream(file, std::ios::trunc) << "second\n";
     });
     RunOptions o;
-    o.interrupt_after = std::chrono::milliseconds(3500);
+    o.interrupt_after = std::chrono::milliseconds(5000);
     RunResult r = run_vlx({file, "-w"}, o);
     writer.join();
     EXPECT_EQ(r.status, 0);

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <strings.h>
+
 #include <cstring>
 #include <set>
 #include <vector>
@@ -90,6 +92,9 @@ bool top_level_is_sound(const pugi::xml_document& doc, std::string_view text) {
             case pugi::node_cdata: return false;
             case pugi::node_declaration:
                 if (!first || text.substr(0, 5) != "<?xml") return false;
+                break;
+            case pugi::node_pi:
+                if (strcasecmp(child.name(), "xml") == 0) return false;
                 break;
             case pugi::node_doctype:
                 if (elements > 0) return false;
@@ -219,10 +224,13 @@ std::optional<std::string> format_xml_text(std::string_view text) {
     pugi::xml_document doc;
     if (!doc.load_buffer(text.data(), text.size(), PARSE_FLAGS, pugi::encoding_utf8)) return std::nullopt;
     if (!top_level_is_sound(doc, text)) return std::nullopt;
+    // A second reading keeps references unresolved and text outside the root element, which
+    // the first one silently drops.
     pugi::xml_document raw;
-    if (!raw.load_buffer(text.data(), text.size(), PARSE_FLAGS & ~pugi::parse_escapes,
+    if (!raw.load_buffer(text.data(), text.size(),
+                         (PARSE_FLAGS & ~pugi::parse_escapes) | pugi::parse_fragment,
                          pugi::encoding_utf8) ||
-        !raw_document_is_sound(raw)) {
+        !top_level_is_sound(raw, text) || !raw_document_is_sound(raw)) {
         return std::nullopt;
     }
     return write_document(doc);

@@ -35,11 +35,12 @@ constexpr DecodeTable DECODE;
 
 }  // namespace
 
-std::string encode_base64(std::string_view bytes) {
+namespace {
+
+// Encodes into `o`, which holds (n + 2) / 3 * 4 characters.
+void encode_into(std::string_view bytes, char* o) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    std::string out((n + 2) / 3 * 4, '=');
-    char* o = out.data();
     std::size_t i = 0;
     for (; i + 3 <= n; i += 3) {
         std::uint32_t v = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
@@ -60,8 +61,30 @@ std::string encode_base64(std::string_view bytes) {
         o[0] = ALPHABET[v >> 18];
         o[1] = ALPHABET[(v >> 12) & 63];
         o[2] = ALPHABET[(v >> 6) & 63];
+        o[3] = '=';
     }
+    if (n - i == 1) {
+        o[2] = '=';
+        o[3] = '=';
+    }
+}
+
+}  // namespace
+
+std::string encode_base64(std::string_view bytes) {
+    std::string out((bytes.size() + 2) / 3 * 4, '=');
+    encode_into(bytes, out.data());
     return out;
+}
+
+void encode_base64_chunks(std::string_view bytes, const std::function<void(std::string_view)>& sink) {
+    constexpr std::size_t BLOCK = 3 * 16384;  // 48 KiB in, 64 KiB out
+    std::string buffer(BLOCK / 3 * 4, '=');
+    for (std::size_t at = 0; at < bytes.size(); at += BLOCK) {
+        std::string_view piece = bytes.substr(at, BLOCK);
+        encode_into(piece, buffer.data());
+        sink(std::string_view(buffer.data(), (piece.size() + 2) / 3 * 4));
+    }
 }
 
 std::string encode_base64_text(std::string_view text, std::string_view file_encoding) {

@@ -45,6 +45,20 @@ void append_strings(std::string_view text, std::size_t min_seq_len, std::string_
     const std::size_t min_len = min_seq_len == 0 ? 1 : min_seq_len;  // runs are never empty
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
+    // Count the kept runs first so that the rows are allocated once: a binary file yields
+    // millions of short rows.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n;) {
+        while (i < n && !printable(s[i])) ++i;
+        std::size_t start = i;
+        while (i < n && printable(s[i])) ++i;
+        if (i - start >= min_len) ++kept;
+    }
+    if (kept == 0) return;
+    const std::size_t rows = out.size() + 1 + (kept - 1) * (pieces.size() - 1);
+    out.lines.reserve(rows);
+    out.prefixes.reserve(rows);
+    out.suffixes.reserve(rows);
     std::string current;
     bool any = false;
     std::size_t i = 0;

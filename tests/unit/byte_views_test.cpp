@@ -233,7 +233,7 @@ TEST(Base64, GeneratedBinariesMatchTheBase64Tool) {
     if (std::system("base64 --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "base64 is not installed";
     std::mt19937 rng(11);
     test::TempDir dir;
-    for (std::size_t size : {0u, 1u, 2u, 3u, 17u, 1000u, 65537u}) {
+    for (std::size_t size : {0u, 1u, 2u, 3u, 17u, 1000u, 49152u, 65537u, 200000u}) {
         std::string bytes = random_bytes(rng, size);
         std::string path = dir.write("b", bytes);
         std::string command = "base64 -w0 '" + path + "'";
@@ -246,6 +246,9 @@ TEST(Base64, GeneratedBinariesMatchTheBase64Tool) {
         pclose(pipe);
         std::string got = encode_base64(bytes);
         EXPECT_EQ(got, want) << size;
+        std::string pieces;
+        encode_base64_chunks(bytes, [&](std::string_view piece) { pieces += piece; });
+        EXPECT_EQ(pieces, want) << size;
         EXPECT_EQ(decode_base64(got), bytes) << size;
         // Line-wrapped input decodes the same.
         std::string wrapped;

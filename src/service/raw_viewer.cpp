@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "domain/app_context.hpp"
 #include "domain/errors.hpp"
@@ -170,38 +171,49 @@ void RawViewLines::group(std::string& line, std::size_t first, std::size_t n) {
         }
         p = bytes;
     }
-    const int width = mode_ == 'b' ? 8 : 2;
-    line.clear();
-    line += color_;
-    char address[8];
+    const std::size_t width = mode_ == 'b' ? 8 : 2;
+    // Written through a pointer into a buffer sized for the longest line: this is the hot loop
+    // of a byte view.
+    const std::size_t longest = 2 * color_.size() + 2 * reset_.size() + 8 + 2 + 16 * (width + 1) + 1 + 16 * 4;
+    line.resize(longest);
+    char* o = line.data();
+    auto put = [&o](std::string_view text) {
+        std::memcpy(o, text.data(), text.size());
+        o += text.size();
+    };
+    put(color_);
     std::size_t offset = first;
     for (int k = 7; k >= 0; --k) {
-        address[k] = HEX_UPPER[offset & 15];
+        o[k] = HEX_UPPER[offset & 15];
         offset >>= 4;
     }
-    line.append(address, 8);
-    line += reset_;
-    line += ' ';
+    o += 8;
+    put(reset_);
+    *o++ = ' ';
     const char* digits = mode_ == 'x' ? HEX_LOWER : HEX_UPPER;
     for (std::size_t k = 0; k < n; ++k) {
-        if (k > 0) line += ' ';
         if (width == 2) {
-            line += digits[p[k] >> 4];
-            line += digits[p[k] & 15];
+            o[0] = digits[p[k] >> 4];
+            o[1] = digits[p[k] & 15];
         } else {
-            for (int bit = 7; bit >= 0; --bit) line += static_cast<char>('0' + ((p[k] >> bit) & 1));
+            for (int bit = 0; bit < 8; ++bit) o[bit] = static_cast<char>('0' + ((p[k] >> (7 - bit)) & 1));
         }
+        o[width] = ' ';
+        o += width + 1;
     }
-    if (n < 16) line.append(static_cast<std::size_t>((width + 1) * static_cast<int>(16 - n)), ' ');
-    line += ' ';
-    line += color_;
-    line += '#';
-    line += reset_;
+    // The "#" stands in the same column whether the group is complete or not.
+    const std::size_t pad = (width + 1) * (16 - n);
+    std::memset(o, ' ', pad);
+    o += pad;
+    put(color_);
+    *o++ = '#';
+    put(reset_);
     const auto& table = display_.table();
     for (std::size_t k = 0; k < n; ++k) {
-        line += ' ';
-        line += table[p[k]];
+        *o++ = ' ';
+        put(table[p[k]]);
     }
+    line.resize(static_cast<std::size_t>(o - line.data()));
 }
 
 bool RawViewLines::next(std::string& line) {

@@ -86,6 +86,16 @@ void BM_Strings(benchmark::State& state) {
 }
 BENCHMARK(BM_Strings)->Unit(benchmark::kMillisecond);
 
+void BM_StringsStreamed(benchmark::State& state) {
+    for (auto _ : state) {
+        std::size_t total = 0;
+        velmora::for_each_string_line(buffer(), 4, "\n", [&](std::string_view line) { total += line.size() + 1; });
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * SIZE));
+}
+BENCHMARK(BM_StringsStreamed)->Unit(benchmark::kMillisecond);
+
 void BM_EvalLines(benchmark::State& state) {
     std::vector<std::string> lines;
     for (int i = 0; i < 100000; ++i) {

@@ -39,26 +39,12 @@ std::vector<std::string> delimiter_pieces(std::string_view delim) {
 
 }  // namespace
 
-void append_strings(std::string_view text, std::size_t min_seq_len, std::string_view delim,
-                    ContentBuffer& out) {
+void for_each_string_line(std::string_view text, std::size_t min_seq_len, std::string_view delim,
+                          const std::function<void(std::string_view)>& sink) {
     const std::vector<std::string> pieces = delimiter_pieces(delim);
     const std::size_t min_len = min_seq_len == 0 ? 1 : min_seq_len;  // runs are never empty
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    // Count the kept runs first so that the rows are allocated once: a binary file yields
-    // millions of short rows.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < n;) {
-        while (i < n && !printable(s[i])) ++i;
-        std::size_t start = i;
-        while (i < n && printable(s[i])) ++i;
-        if (i - start >= min_len) ++kept;
-    }
-    if (kept == 0) return;
-    const std::size_t rows = out.size() + 1 + (kept - 1) * (pieces.size() - 1);
-    out.lines.reserve(rows);
-    out.prefixes.reserve(rows);
-    out.suffixes.reserve(rows);
     std::string current;
     bool any = false;
     std::size_t i = 0;
@@ -70,14 +56,36 @@ void append_strings(std::string_view text, std::size_t min_seq_len, std::string_
         if (any) {
             current += pieces[0];
             for (std::size_t p = 1; p < pieces.size(); ++p) {
-                out.append(std::move(current));
+                sink(current);
                 current = pieces[p];
             }
         }
         current.append(text.substr(start, i - start));
         any = true;
     }
-    if (any) out.append(std::move(current));
+    if (any) sink(current);
+}
+
+void append_strings(std::string_view text, std::size_t min_seq_len, std::string_view delim,
+                    ContentBuffer& out) {
+    // Count the kept runs first so that the rows are allocated once: a binary file yields
+    // millions of short rows.
+    const std::size_t min_len = min_seq_len == 0 ? 1 : min_seq_len;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        while (i < text.size() && !printable(s[i])) ++i;
+        std::size_t start = i;
+        while (i < text.size() && printable(s[i])) ++i;
+        if (i - start >= min_len) ++kept;
+    }
+    if (kept == 0) return;
+    const std::size_t rows = out.size() + 1 + (kept - 1) * (delimiter_pieces(delim).size() - 1);
+    out.lines.reserve(rows);
+    out.prefixes.reserve(rows);
+    out.suffixes.reserve(rows);
+    for_each_string_line(text, min_seq_len, delim,
+                         [&out](std::string_view line) { out.append(std::string(line)); });
 }
 
 ContentBuffer get_strings(const ContentBuffer& content, std::size_t min_seq_len,

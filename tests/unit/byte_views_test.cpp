@@ -208,6 +208,9 @@ TEST(Strings, GeneratedBinariesMatchARegularExpression) {
         }
         ContentBuffer got = get_strings(ContentBuffer::from_lines({bytes}), 4, "\n");
         EXPECT_EQ(got.lines, want) << size;
+        std::vector<std::string> streamed;
+        for_each_string_line(bytes, 4, "\n", [&](std::string_view line) { streamed.emplace_back(line); });
+        EXPECT_EQ(streamed, want) << size;
     }
 }
 

@@ -14,7 +14,10 @@
 
 namespace velmora {
 
-std::string os_error_kind_name(int error_number) {
+namespace {
+
+// The kind name of an operating-system error, e.g. "FileNotFoundError".
+std::string error_kind_name(int error_number) {
     switch (error_number) {
         case ENOENT: return "FileNotFoundError";
         case EACCES:
@@ -28,6 +31,8 @@ std::string os_error_kind_name(int error_number) {
         default: return "OSError";
     }
 }
+
+}  // namespace
 
 SliceRange slice_range(std::size_t size, const Slice& slice) {
     const long long n = static_cast<long long>(size);
@@ -138,7 +143,7 @@ RawViewLines::RawViewLines(const std::string& path, char mode, const Slice& trun
       reset_(colors[CKW::RESET_ALL]) {
     int e = source_->load(path);
     if (e != 0) {
-        error_ = os_error_kind_name(e);
+        error_ = error_kind_name(e);
         return;
     }
     range_ = slice_range(source_->size, truncate_);

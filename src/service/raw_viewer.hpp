@@ -18,9 +18,6 @@ namespace velmora {
 
 struct AppContext;
 
-/// The name of the kind of an operating-system error, e.g. "FileNotFoundError".
-std::string os_error_kind_name(int error_number);
-
 /// Normalised (start, step, count) of a slice over n positions, without listing them.
 struct SliceRange {
     long long start = 0;

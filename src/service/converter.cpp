@@ -2,10 +2,10 @@
 
 #include <unicode/utf8.h>
 
+#include "service/eval_search.hpp"
 #include "service/evaluator.hpp"
 #include "service/helper/text_escapes.hpp"
 #include "service/number_base.hpp"
-#include "service/regex.hpp"
 
 namespace velmora {
 
@@ -15,16 +15,6 @@ std::string Converter::COLOR_CONVERSION;
 std::string Converter::COLOR_RESET;
 
 namespace {
-
-// An arithmetic expression somewhere in a line: numbers (decimal, float, 0x/0o/0b) joined by
-// operators, with optional parentheses and white space. A lone number does not match.
-constexpr std::string_view RE_EVAL =
-    R"((?:\(\s*)*(?:(?:\-?0(?:(?:x[0-9a-fA-F]+)|(?:o[0-7]+)|b[01]+)|(?:\-?(?:(?:0|[1-9][0-9]*)\.[0-9]*|\.[0-9]+|0|[1-9][0-9]*)))[\)\s]*[%\-\/\+\*][\/\*]?[\(\s]*)+(?:\-?0(?:(?:x[0-9a-fA-F]+)|(?:o[0-7]+)|b[01]+)|(?:\-?(?:(?:0|[1-9][0-9]*)\.[0-9]*|\.[0-9]+|0|[1-9][0-9]*)))(?:\s*\))*)";
-
-const Regex& eval_pattern() {
-    static const Regex pattern(RE_EVAL);
-    return pattern;
-}
 
 int base_number(std::string_view base) {
     if (base == "hex") return 16;
@@ -74,16 +64,6 @@ std::string base_word(std::string_view option) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return base;
-}
-
-// A line on which the search runs into the backtracking limit (thousands of unmatched "("
-// before a number) keeps its remaining text as it is.
-bool search(const Regex& pattern, std::string_view line, std::size_t start, Regex::Match& match) {
-    try {
-        return pattern.search(line, start, match);
-    } catch (const RegexError&) {
-        return false;
-    }
 }
 
 std::string colored(const std::string& text) {
@@ -145,8 +125,7 @@ std::optional<std::string> Converter::evaluate(std::string_view line, bool integ
     std::vector<std::string> results;  // otherwise: the colored results
     std::size_t rest = 0;
     Regex::Match match;
-    const Regex& pattern = eval_pattern();
-    while (has_ascii_digit(line.substr(rest)) && search(pattern, line, rest, match)) {
+    while (has_ascii_digit(line.substr(rest)) && find_expression(line, rest, match)) {
         const std::size_t start = match.start(), end = match.end();
         std::string_view text = line.substr(start, end - start);
         if (integrated) joined.append(line.substr(rest, start - rest));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
+#include "service/eval_search.hpp"
 #include "service/evaluator.hpp"
 #include "service/number_text.hpp"
 
@@ -277,6 +279,52 @@ TEST_F(ConverterTest, HugeDecimalConversionsAreBounded) {
     std::string text = Converter::c_from_bin(bits, false);
     EXPECT_NE(text.find("Dec: ?,"), std::string::npos);
     EXPECT_EQ(text.size(), std::string("[C][Oct: , Dec: ?, Hex: ][R]").size() + 1'333'334 + 1'000'000);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The linear search must find exactly what a plain search of the pattern finds.
+TEST(EvalSearch, FindsTheSameMatchAsAPlainSearch) {
+    std::mt19937 rng(42);
+    const char* atoms[] = {"0", "1", "7", "00", "007", "12", "0x1f", "0b1", "0o7", "0X1", ".", "-",
+                           "+", "*", "/", "//", "%", "**", "(", ")", " ", "\t", "a", "x", "e",
+                           "\xc2\xa0", "9.5", ".5", "1.", "--", "*/"};
+    const std::size_t count = sizeof atoms / sizeof atoms[0];
+    for (int i = 0; i < 20000; ++i) {
+        std::string line;
+        std::size_t parts = 1 + rng() % 12;
+        for (std::size_t k = 0; k < parts; ++k) line += atoms[rng() % count];
+        for (std::size_t from = 0; from <= line.size(); from += 1 + rng() % 3) {
+            Regex::Match plain, linear;
+            bool found_plain = eval_pattern().search(line, from, plain);
+            bool found_linear = find_expression(line, from, linear);
+            ASSERT_EQ(found_linear, found_plain) << line << " from " << from;
+            if (found_plain) {
+                ASSERT_EQ(linear.start(), plain.start()) << line;
+                ASSERT_EQ(linear.end(), plain.end()) << line;
+            }
+        }
+    }
+}
+
+TEST(EvalSearch, LongRunsStayLinear) {
+    // Each of these lines would take a plain search minutes.
+    const std::size_t n = 400000;
+    std::string digits = std::string(n, '1') + " 1+1";
+    Regex::Match match;
+    ASSERT_TRUE(find_expression(digits, 0, match));
+    EXPECT_EQ(digits.substr(match.start()), "1+1");
+    std::string parens = std::string(n, '(') + "1 x 2*3";
+    ASSERT_TRUE(find_expression(parens, 0, match));
+    EXPECT_EQ(parens.substr(match.start()), "2*3");
+    std::string zeros = std::string(n, '0') + "+1";
+    ASSERT_TRUE(find_expression(zeros, 0, match));
+    EXPECT_EQ(zeros.substr(match.start()), "0+1");
+    EXPECT_FALSE(find_expression(std::string(n, '9') + ".", 0, match));
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ const std::string& buffer() {
 
 const std::string& buffer_file() {
     static const std::string path = [] {
-        std::string p = (std::filesystem::temp_directory_path() / "velmora_convert_bench.bin").string();
+        std::string p =
+            (std::filesystem::temp_directory_path() / "velmora_convert_bench.bin").string();
         FILE* f = std::fopen(p.c_str(), "wb");
         std::fwrite(buffer().data(), 1, buffer().size(), f);
         std::fclose(f);
@@ -46,7 +47,8 @@ const std::string& buffer_file() {
 void BM_HexView(benchmark::State& state) {
     const std::string& path = buffer_file();
     for (auto _ : state) {
-        velmora::RawViewLines view(path, 'X', velmora::Slice{}, "utf-8", velmora::ColorDic::empty());
+        velmora::RawViewLines view(path, 'X', velmora::Slice{}, "utf-8",
+                                   velmora::ColorDic::empty());
         std::string line;
         std::size_t total = 0;
         while (view.next(line)) total += line.size() + 1;
@@ -65,7 +67,8 @@ BENCHMARK(BM_Base64Encode)->Unit(benchmark::kMillisecond);
 void BM_Base64EncodeChunks(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t total = 0;
-        velmora::encode_base64_chunks(buffer(), [&](std::string_view piece) { total += piece.size(); });
+        velmora::encode_base64_chunks(buffer(),
+                                      [&](std::string_view piece) { total += piece.size(); });
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * SIZE));
@@ -89,7 +92,8 @@ BENCHMARK(BM_Strings)->Unit(benchmark::kMillisecond);
 void BM_StringsStreamed(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t total = 0;
-        velmora::for_each_string_line(buffer(), 4, "\n", [&](std::string_view line) { total += line.size() + 1; });
+        velmora::for_each_string_line(buffer(), 4, "\n",
+                                      [&](std::string_view line) { total += line.size() + 1; });
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * SIZE));
@@ -99,12 +103,14 @@ BENCHMARK(BM_StringsStreamed)->Unit(benchmark::kMillisecond);
 void BM_EvalLines(benchmark::State& state) {
     std::vector<std::string> lines;
     for (int i = 0; i < 100000; ++i) {
-        lines.push_back(i % 3 == 0 ? std::string("total: ").append(std::to_string(i)).append("*3+(7//2) items")
-                                   : "a line of prose without any arithmetic in it");
+        lines.push_back(
+            i % 3 == 0 ? std::string("total: ").append(std::to_string(i)).append("*3+(7//2) items")
+                       : "a line of prose without any arithmetic in it");
     }
     velmora::ContentBuffer content = velmora::ContentBuffer::from_lines(lines);
     auto identity = [](const std::string& s) { return s; };
-    for (auto _ : state) benchmark::DoNotOptimize(velmora::Converter::comp_eval(content, "--eval", identity));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(velmora::Converter::comp_eval(content, "--eval", identity));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
 }
 BENCHMARK(BM_EvalLines)->Unit(benchmark::kMillisecond);

@@ -28,7 +28,8 @@ struct DecodeTable {
     std::array<std::uint8_t, 256> values{};
     constexpr DecodeTable() {
         for (auto& v : values) v = SKIP;
-        for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(ALPHABET[i])] = static_cast<std::uint8_t>(i);
+        for (int i = 0; i < 64; ++i)
+            values[static_cast<unsigned char>(ALPHABET[i])] = static_cast<std::uint8_t>(i);
     }
 };
 constexpr DecodeTable DECODE;
@@ -43,7 +44,8 @@ void encode_into(std::string_view bytes, char* o) {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     for (; i + 3 <= n; i += 3) {
-        std::uint32_t v = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
+        std::uint32_t v =
+            (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
         const char* hi = &PAIRS.chars[2 * (v >> 12)];
         const char* lo = &PAIRS.chars[2 * (v & 0xFFF)];
         o[0] = hi[0];
@@ -77,7 +79,8 @@ std::string encode_base64(std::string_view bytes) {
     return out;
 }
 
-void encode_base64_chunks(std::string_view bytes, const std::function<void(std::string_view)>& sink) {
+void encode_base64_chunks(std::string_view bytes,
+                          const std::function<void(std::string_view)>& sink) {
     constexpr std::size_t BLOCK = 3 * 16384;  // 48 KiB in, 64 KiB out
     std::string buffer(BLOCK / 3 * 4, '=');
     for (std::size_t at = 0; at < bytes.size(); at += BLOCK) {

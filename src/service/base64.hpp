@@ -12,7 +12,8 @@ namespace velmora {
 std::string encode_base64(std::string_view bytes);
 /// The same text delivered in pieces of at most 64 KiB through a reused buffer, so that a large
 /// file can be written out without holding its whole encoding in memory.
-void encode_base64_chunks(std::string_view bytes, const std::function<void(std::string_view)>& sink);
+void encode_base64_chunks(std::string_view bytes,
+                          const std::function<void(std::string_view)>& sink);
 /// The base64 text of a text encoded with `file_encoding` first; characters that the encoding
 /// cannot represent are dropped.
 std::string encode_base64_text(std::string_view text, std::string_view file_encoding = "utf-8");

@@ -95,11 +95,16 @@ bool Converter::is_bin(std::string_view text) { return is_bin_number(text); }
 
 bool Converter::is_number_in_base(std::string_view text, std::string_view base) {
     switch (base_number(base)) {
-        case 16: return is_hex(text);
-        case 10: return is_dec(text);
-        case 8: return is_oct(text);
-        case 2: return is_bin(text);
-        default: return false;
+        case 16:
+            return is_hex(text);
+        case 10:
+            return is_dec(text);
+        case 8:
+            return is_oct(text);
+        case 2:
+            return is_bin(text);
+        default:
+            return false;
     }
 }
 
@@ -121,7 +126,7 @@ std::string Converter::convert_number(std::string_view text, std::string_view ba
 }
 
 std::optional<std::string> Converter::evaluate(std::string_view line, bool integrated) {
-    std::string joined;            // integrated: the line being rebuilt
+    std::string joined;                // integrated: the line being rebuilt
     std::vector<std::string> results;  // otherwise: the colored results
     std::size_t rest = 0;
     Regex::Match match;
@@ -154,8 +159,8 @@ std::optional<std::string> Converter::evaluate(std::string_view line, bool integ
                 second = evaluate_expression(text.substr(k));
                 trimmed = true;
                 if (second.status == EvalResult::OK) {
-                    token = (integrated ? std::string(k, '(') : std::string()) +
-                            colored(second.text);
+                    token =
+                        (integrated ? std::string(k, '(') : std::string()) + colored(second.text);
                 }
             } else if (d < 0 && text.size() >= k &&
                        text.substr(text.size() - k).find_first_not_of(')') ==

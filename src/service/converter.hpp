@@ -15,7 +15,7 @@
 namespace velmora {
 
 class Converter {
-public:
+  public:
     Converter() = delete;
 
     /// Removes terminal escape sequences from a line before it is tested or evaluated.

@@ -21,7 +21,9 @@ const Regex& anchored_pattern() {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_ascii_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 bool attempt(std::string_view line, std::size_t at, Regex::Match& match) {
     try {

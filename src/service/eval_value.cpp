@@ -18,9 +18,12 @@ constexpr std::size_t MAX_STR_DIGITS = 4300;
 
 const char* type_name(const EvalValue& v) {
     switch (v.index()) {
-        case 0: return "int";
-        case 1: return "float";
-        default: return "complex";
+        case 0:
+            return "int";
+        case 1:
+            return "float";
+        default:
+            return "complex";
     }
 }
 
@@ -42,8 +45,8 @@ Complex to_complex(const EvalValue& v) {
 std::size_t bit_length(const mpz_class& v) { return mpz_sizeinbase(v.get_mpz_t(), 2); }
 
 [[noreturn]] void too_large() {
-    fail("OverflowError", "integer result too large (more than " + std::to_string(MAX_INT_BITS) +
-                              " bits)");
+    fail("OverflowError",
+         "integer result too large (more than " + std::to_string(MAX_INT_BITS) + " bits)");
 }
 
 // A result of `estimate` bits is refused when it is above the bound and grows beyond its

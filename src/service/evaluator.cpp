@@ -38,7 +38,7 @@ int digit_value(char c) {
 }
 
 class Tokenizer {
-public:
+  public:
     Tokenizer(std::string_view text, std::vector<EvalValue>& literals)
         : text_(text), literals_(literals) {}
 
@@ -64,9 +64,15 @@ public:
                     if (--depth < 0) throw SyntaxFailure{};
                     tokens.push_back({Tok::RPAREN});
                     break;
-                case '+': tokens.push_back({Tok::PLUS}); break;
-                case '-': tokens.push_back({Tok::MINUS}); break;
-                case '%': tokens.push_back({Tok::PERCENT}); break;
+                case '+':
+                    tokens.push_back({Tok::PLUS});
+                    break;
+                case '-':
+                    tokens.push_back({Tok::MINUS});
+                    break;
+                case '%':
+                    tokens.push_back({Tok::PERCENT});
+                    break;
                 case '*':
                     if (i + 1 < n && text_[i + 1] == '*') {
                         tokens.push_back({Tok::DSTAR});
@@ -83,7 +89,8 @@ public:
                         tokens.push_back({Tok::SLASH});
                     }
                     break;
-                default: throw SyntaxFailure{};
+                default:
+                    throw SyntaxFailure{};
             }
             ++i;
         }
@@ -92,7 +99,7 @@ public:
         return tokens;
     }
 
-private:
+  private:
     std::size_t number(std::size_t i, std::vector<Token>& tokens) {
         const std::size_t n = text_.size();
         std::size_t start = i;
@@ -147,7 +154,7 @@ struct Op {
 };
 
 class Parser {
-public:
+  public:
     explicit Parser(const std::vector<Token>& tokens) : tokens_(tokens) {}
 
     std::vector<Op> run() {
@@ -156,7 +163,7 @@ public:
         return std::move(code_);
     }
 
-private:
+  private:
     Tok peek() const { return tokens_[pos_].kind; }
 
     void expression() {
@@ -231,13 +238,20 @@ private:
 
 EvalValue apply(Tok op, const EvalValue& a, const EvalValue& b) {
     switch (op) {
-        case Tok::PLUS: return op_add(a, b);
-        case Tok::MINUS: return op_sub(a, b);
-        case Tok::STAR: return op_mul(a, b);
-        case Tok::SLASH: return op_truediv(a, b);
-        case Tok::DSLASH: return op_floordiv(a, b);
-        case Tok::PERCENT: return op_mod(a, b);
-        default: return op_pow(a, b);
+        case Tok::PLUS:
+            return op_add(a, b);
+        case Tok::MINUS:
+            return op_sub(a, b);
+        case Tok::STAR:
+            return op_mul(a, b);
+        case Tok::SLASH:
+            return op_truediv(a, b);
+        case Tok::DSLASH:
+            return op_floordiv(a, b);
+        case Tok::PERCENT:
+            return op_mod(a, b);
+        default:
+            return op_pow(a, b);
     }
 }
 

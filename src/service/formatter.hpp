@@ -11,7 +11,7 @@
 namespace velmora {
 
 class Formatter {
-public:
+  public:
     Formatter() = delete;
 
     /// The lines (without prefixes and suffixes) joined by line feeds and formatted; a formatted

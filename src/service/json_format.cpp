@@ -33,7 +33,7 @@ struct U16Hash {
 };
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view text) : s_(text) {}
 
     JsonValue document() {
@@ -44,9 +44,11 @@ public:
         return v;
     }
 
-private:
+  private:
     void skip_ws() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
+            ++i_;
     }
 
     bool literal(std::string_view word) {
@@ -157,14 +159,30 @@ private:
                 if (i_ + 1 >= s_.size()) throw NotJson{};
                 char e = s_[i_ + 1];
                 switch (e) {
-                    case '"': out += u'"'; break;
-                    case '\\': out += u'\\'; break;
-                    case '/': out += u'/'; break;
-                    case 'b': out += u'\b'; break;
-                    case 'f': out += u'\f'; break;
-                    case 'n': out += u'\n'; break;
-                    case 'r': out += u'\r'; break;
-                    case 't': out += u'\t'; break;
+                    case '"':
+                        out += u'"';
+                        break;
+                    case '\\':
+                        out += u'\\';
+                        break;
+                    case '/':
+                        out += u'/';
+                        break;
+                    case 'b':
+                        out += u'\b';
+                        break;
+                    case 'f':
+                        out += u'\f';
+                        break;
+                    case 'n':
+                        out += u'\n';
+                        break;
+                    case 'r':
+                        out += u'\r';
+                        break;
+                    case 't':
+                        out += u'\t';
+                        break;
                     case 'u': {
                         char16_t unit;
                         if (!unicode_escape(i_, unit)) throw NotJson{};
@@ -172,7 +190,8 @@ private:
                         i_ += 6;
                         continue;
                     }
-                    default: throw NotJson{};
+                    default:
+                        throw NotJson{};
                 }
                 i_ += 2;
                 continue;
@@ -272,14 +291,29 @@ void write_string(const std::u16string& s, std::string& out) {
     out += '"';
     for (char16_t u : s) {
         switch (u) {
-            case u'"': out += "\\\""; continue;
-            case u'\\': out += "\\\\"; continue;
-            case u'\n': out += "\\n"; continue;
-            case u'\r': out += "\\r"; continue;
-            case u'\t': out += "\\t"; continue;
-            case u'\b': out += "\\b"; continue;
-            case u'\f': out += "\\f"; continue;
-            default: break;
+            case u'"':
+                out += "\\\"";
+                continue;
+            case u'\\':
+                out += "\\\\";
+                continue;
+            case u'\n':
+                out += "\\n";
+                continue;
+            case u'\r':
+                out += "\\r";
+                continue;
+            case u'\t':
+                out += "\\t";
+                continue;
+            case u'\b':
+                out += "\\b";
+                continue;
+            case u'\f':
+                out += "\\f";
+                continue;
+            default:
+                break;
         }
         if (u >= 0x20 && u < 0x7F) {
             out += static_cast<char>(u);
@@ -296,10 +330,18 @@ void write_string(const std::u16string& s, std::string& out) {
 
 void write_value(const JsonValue& v, std::size_t indent, std::string& out) {
     switch (v.kind) {
-        case JsonValue::NUL: out += "null"; return;
-        case JsonValue::TRUE: out += "true"; return;
-        case JsonValue::FALSE: out += "false"; return;
-        case JsonValue::INT: out += v.integer; return;
+        case JsonValue::NUL:
+            out += "null";
+            return;
+        case JsonValue::TRUE:
+            out += "true";
+            return;
+        case JsonValue::FALSE:
+            out += "false";
+            return;
+        case JsonValue::INT:
+            out += v.integer;
+            return;
         case JsonValue::FLOAT:
             if (std::isnan(v.number)) {
                 out += "NaN";
@@ -309,7 +351,9 @@ void write_value(const JsonValue& v, std::size_t indent, std::string& out) {
                 out += float_repr(v.number);
             }
             return;
-        case JsonValue::STRING: write_string(v.str, out); return;
+        case JsonValue::STRING:
+            write_string(v.str, out);
+            return;
         case JsonValue::ARRAY:
             if (v.items.empty()) {
                 out += "[]";

@@ -19,7 +19,8 @@ struct Digits {
 // trip; only the layout differs from what we print, so we take the digits and the exponent apart.
 Digits shortest_digits(double value) {
     char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     Digits d;
     std::size_t i = 0;
@@ -84,7 +85,9 @@ std::string layout(double value, bool add_dot_zero, bool with_sign) {
 
 std::string float_repr(double value) { return layout(value, true, false); }
 
-std::string float_repr_bare(double value, bool with_sign) { return layout(value, false, with_sign); }
+std::string float_repr_bare(double value, bool with_sign) {
+    return layout(value, false, with_sign);
+}
 
 std::string complex_repr(double real, double imag) {
     if (real == 0.0 && !std::signbit(real)) return float_repr_bare(imag) + "j";

@@ -19,16 +19,25 @@ namespace {
 // The kind name of an operating-system error, e.g. "FileNotFoundError".
 std::string error_kind_name(int error_number) {
     switch (error_number) {
-        case ENOENT: return "FileNotFoundError";
+        case ENOENT:
+            return "FileNotFoundError";
         case EACCES:
-        case EPERM: return "PermissionError";
-        case EISDIR: return "IsADirectoryError";
-        case ENOTDIR: return "NotADirectoryError";
-        case EEXIST: return "FileExistsError";
-        case EINTR: return "InterruptedError";
-        case ETIMEDOUT: return "TimeoutError";
-        case EAGAIN: return "BlockingIOError";
-        default: return "OSError";
+        case EPERM:
+            return "PermissionError";
+        case EISDIR:
+            return "IsADirectoryError";
+        case ENOTDIR:
+            return "NotADirectoryError";
+        case EEXIST:
+            return "FileExistsError";
+        case EINTR:
+            return "InterruptedError";
+        case ETIMEDOUT:
+            return "TimeoutError";
+        case EAGAIN:
+            return "BlockingIOError";
+        default:
+            return "OSError";
     }
 }
 
@@ -95,7 +104,8 @@ struct RawViewLines::Source {
             return EISDIR;
         }
         if (S_ISREG(st.st_mode) && st.st_size > 0) {
-            void* m = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            void* m =
+                mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
             if (m != MAP_FAILED) {
                 mapping = m;
                 size = static_cast<std::size_t>(st.st_size);
@@ -179,7 +189,8 @@ void RawViewLines::group(std::string& line, std::size_t first, std::size_t n) {
     const std::size_t width = mode_ == 'b' ? 8 : 2;
     // Written through a pointer into a buffer sized for the longest line: this is the hot loop
     // of a byte view.
-    const std::size_t longest = 2 * color_.size() + 2 * reset_.size() + 8 + 2 + 16 * (width + 1) + 1 + 16 * 4;
+    const std::size_t longest =
+        2 * color_.size() + 2 * reset_.size() + 8 + 2 + 16 * (width + 1) + 1 + 16 * 4;
     line.resize(longest);
     char* o = line.data();
     auto put = [&o](std::string_view text) {
@@ -201,7 +212,8 @@ void RawViewLines::group(std::string& line, std::size_t first, std::size_t n) {
             o[0] = digits[p[k] >> 4];
             o[1] = digits[p[k] & 15];
         } else {
-            for (int bit = 0; bit < 8; ++bit) o[bit] = static_cast<char>('0' + ((p[k] >> (7 - bit)) & 1));
+            for (int bit = 0; bit < 8; ++bit)
+                o[bit] = static_cast<char>('0' + ((p[k] >> (7 - bit)) & 1));
         }
         o[width] = ' ';
         o += width + 1;
@@ -251,7 +263,8 @@ bool RawViewLines::next(std::string& line) {
                 return true;
             }
             return false;
-        case Stage::DONE: return false;
+        case Stage::DONE:
+            return false;
     }
     return false;
 }

@@ -28,7 +28,7 @@ struct SliceRange {
 SliceRange slice_range(std::size_t n, const Slice& slice);
 
 class RawViewLines {
-public:
+  public:
     /// `mode`: 'x' lower-case hexadecimal, 'X' upper-case, 'b' base 2; anything else is 'X'.
     /// C and R are the colors `raw_viewer` and `reset_all`.
     RawViewLines(const std::string& path, char mode, const Slice& truncate,
@@ -40,7 +40,7 @@ public:
     /// Puts the next line into `line`; false after the last one.
     bool next(std::string& line);
 
-private:
+  private:
     struct Source;
     void header(std::string& line) const;
     void group(std::string& line, std::size_t first, std::size_t n);

@@ -23,7 +23,7 @@ inline constexpr std::string_view DISPLAY_PLACEHOLDER = "\u00b7";
 
 /// Maps a byte value (or a number typed in a base) to one display character.
 class DisplayChars {
-public:
+  public:
     /// When the symbol for NUL does not encode to exactly three bytes in `file_encoding`, every
     /// symbol and the placeholder become ".".
     explicit DisplayChars(std::string_view file_encoding = "utf-8", int base = 16);
@@ -37,7 +37,7 @@ public:
     /// The display character of every byte value, for fast per-byte look-ups.
     const std::array<std::string, 256>& table() const { return table_; }
 
-private:
+  private:
     int base_;
     std::string placeholder_;
     std::array<std::string, 256> table_;

@@ -20,9 +20,11 @@ std::vector<std::string> delimiter_pieces(std::string_view delim) {
             skip = (i + 1 < delim.size() && delim[i + 1] == '\n') ? 2 : 1;
         } else if (c == '\n' || c == '\v' || c == '\f' || c == 0x1c || c == 0x1d || c == 0x1e) {
             skip = 1;
-        } else if (c == 0xC2 && i + 1 < delim.size() && static_cast<unsigned char>(delim[i + 1]) == 0x85) {
+        } else if (c == 0xC2 && i + 1 < delim.size() &&
+                   static_cast<unsigned char>(delim[i + 1]) == 0x85) {
             skip = 2;
-        } else if (c == 0xE2 && i + 2 < delim.size() && static_cast<unsigned char>(delim[i + 1]) == 0x80 &&
+        } else if (c == 0xE2 && i + 2 < delim.size() &&
+                   static_cast<unsigned char>(delim[i + 1]) == 0x80 &&
                    (static_cast<unsigned char>(delim[i + 2]) == 0xA8 ||
                     static_cast<unsigned char>(delim[i + 2]) == 0xA9)) {
             skip = 3;

@@ -1,10 +1,9 @@
 #include "service/xml_format.hpp"
 
-#include <pugixml.hpp>
-
 #include <strings.h>
 
 #include <cstring>
+#include <pugixml.hpp>
 #include <set>
 #include <vector>
 
@@ -12,17 +11,27 @@ namespace velmora {
 
 namespace {
 
-constexpr unsigned PARSE_FLAGS = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments |
-                                 pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype;
+constexpr unsigned PARSE_FLAGS = pugi::parse_default | pugi::parse_ws_pcdata |
+                                 pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration |
+                                 pugi::parse_doctype;
 
 void escape(std::string_view text, std::string& out) {
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
 }
@@ -41,7 +50,8 @@ bool references_are_known(std::string_view raw) {
         std::size_t end = raw.find(';', i);
         if (end == std::string_view::npos) return false;
         std::string_view name = raw.substr(i + 1, end - i - 1);
-        if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") continue;
+        if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos")
+            continue;
         if (name.size() >= 2 && name[0] == '#') {
             bool hex = name[1] == 'x';
             std::string_view digits = name.substr(hex ? 2 : 1);
@@ -66,7 +76,8 @@ bool raw_document_is_sound(const pugi::xml_document& raw) {
         pugi::xml_node node = stack.back();
         stack.pop_back();
         for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-            if (child.type() == pugi::node_pcdata && !references_are_known(child.value())) return false;
+            if (child.type() == pugi::node_pcdata && !references_are_known(child.value()))
+                return false;
             if (child.type() == pugi::node_element) {
                 std::set<std::string_view> names;
                 for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
@@ -83,13 +94,17 @@ bool raw_document_is_sound(const pugi::xml_document& raw) {
 bool top_level_is_sound(const pugi::xml_document& doc, std::string_view text) {
     int elements = 0;
     bool first = true;
-    for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling(), first = false) {
+    for (pugi::xml_node child = doc.first_child(); child;
+         child = child.next_sibling(), first = false) {
         switch (child.type()) {
-            case pugi::node_element: ++elements; break;
+            case pugi::node_element:
+                ++elements;
+                break;
             case pugi::node_pcdata:
                 if (!is_blank(child.value())) return false;
                 break;
-            case pugi::node_cdata: return false;
+            case pugi::node_cdata:
+                return false;
             case pugi::node_declaration:
                 if (!first || text.substr(0, 5) != "<?xml") return false;
                 break;
@@ -99,7 +114,8 @@ bool top_level_is_sound(const pugi::xml_document& doc, std::string_view text) {
             case pugi::node_doctype:
                 if (elements > 0) return false;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return elements == 1;
@@ -134,7 +150,8 @@ std::string write_document(const pugi::xml_document& doc) {
     std::string out = "<?xml version=\"1.0\" ?>\n";
     std::vector<Frame> stack;
     std::vector<pugi::xml_node> top;
-    for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling()) top.push_back(child);
+    for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling())
+        top.push_back(child);
     for (auto it = top.rbegin(); it != top.rend(); ++it) stack.push_back({*it, 0, false});
     while (!stack.empty()) {
         Frame frame = stack.back();
@@ -211,7 +228,8 @@ std::string write_document(const pugi::xml_document& doc) {
                 out += node.value();
                 out += ">\n";
                 break;
-            default: break;  // the declaration is replaced by ours
+            default:
+                break;  // the declaration is replaced by ours
         }
     }
     return out;
@@ -222,7 +240,8 @@ std::string write_document(const pugi::xml_document& doc) {
 std::optional<std::string> format_xml_text(std::string_view text) {
     if (text.find('<') == std::string_view::npos) return std::nullopt;
     pugi::xml_document doc;
-    if (!doc.load_buffer(text.data(), text.size(), PARSE_FLAGS, pugi::encoding_utf8)) return std::nullopt;
+    if (!doc.load_buffer(text.data(), text.size(), PARSE_FLAGS, pugi::encoding_utf8))
+        return std::nullopt;
     if (!top_level_is_sound(doc, text)) return std::nullopt;
     // A second reading keeps references unresolved and text outside the root element, which
     // the first one silently drops.

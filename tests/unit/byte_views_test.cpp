@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <random>
-#include <regex>
 
 #include "domain/errors.hpp"
 #include "service/base64.hpp"
@@ -66,7 +65,8 @@ TEST(DisplayChars, SymbolsPlaceholderAndTextInput) {
 
 TEST(DisplayChars, SingleByteEncodingsShowDots) {
     DisplayChars latin("latin-1");
-    if (latin(0x00) == "\u2400") GTEST_SKIP() << "the encoding layer of this build knows only UTF-8";
+    if (latin(0x00) == "\u2400")
+        GTEST_SKIP() << "the encoding layer of this build knows only UTF-8";
     EXPECT_EQ(latin(0x00), ".");
     EXPECT_EQ(latin(0x09), ".");
     EXPECT_EQ(latin(0x0A), ".");
@@ -76,16 +76,20 @@ TEST(DisplayChars, SingleByteEncodingsShowDots) {
 
 TEST(RawView, SeventeenBytesAlignTheDecodedColumn) {
     test::TempDir dir;
-    const char raw[] = "Hello\tWorld\n\x00\x80\x1b\x7f" "AB";
+    const char raw[] =
+        "Hello\tWorld\n\x00\x80\x1b\x7f"
+        "AB";
     std::string bytes(raw, 17);
     std::string path = dir.write("f.bin", bytes);
     auto lines = view_lines(path, 'X');
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0],
-              "Address  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F # Decoded Text                   ");
-    EXPECT_EQ(lines[1],
-              "00000000 48 65 6C 6C 6F 09 57 6F 72 6C 64 0A 00 80 1B 7F # H e l l o \u2409 W o r l d "
-              "\u2424 \u2400 \u00b7 \u241b \u00b7");
+              "Address  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F # Decoded Text             "
+              "      ");
+    EXPECT_EQ(
+        lines[1],
+        "00000000 48 65 6C 6C 6F 09 57 6F 72 6C 64 0A 00 80 1B 7F # H e l l o \u2409 W o r l d "
+        "\u2424 \u2400 \u00b7 \u241b \u00b7");
     EXPECT_EQ(lines[2], std::string("00000010 41") + std::string(45, ' ') + " # A");
     EXPECT_EQ(lines[1].find('#'), lines[2].find('#'));
     EXPECT_EQ(lines[0].find('#'), lines[2].find('#'));
@@ -109,7 +113,8 @@ TEST(RawView, ColorsEmptyFilesTruncationAndErrors) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].substr(0, 12), "<c>Address  ");
     EXPECT_EQ(lines[0].substr(lines[0].size() - 3), "<r>");
-    EXPECT_EQ(lines[1], std::string("<c>00000000<r> 61 62 63") + std::string(39, ' ') + " <c>#<r> a b c");
+    EXPECT_EQ(lines[1],
+              std::string("<c>00000000<r> 61 62 63") + std::string(39, ' ') + " <c>#<r> a b c");
 
     std::string empty = dir.write("empty", "");
     EXPECT_EQ(view_lines(empty, 'X').size(), 1u);
@@ -133,7 +138,8 @@ TEST(RawView, ColorsEmptyFilesTruncationAndErrors) {
 // An independent formatter of the same view, written with printf.
 std::vector<std::string> expected_view(const std::string& bytes) {
     std::vector<std::string> lines{
-        "Address  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F # Decoded Text                   "};
+        "Address  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F # Decoded Text                  "
+        " "};
     DisplayChars d;
     for (std::size_t at = 0; at < bytes.size(); at += 16) {
         char buffer[32];
@@ -167,8 +173,15 @@ TEST(RawView, GeneratedFilesMatchAnIndependentFormatter) {
 
 TEST(SliceRange, AgreesWithTheSliceRule) {
     const Slice slices[] = {
-        {}, {2, 9, 3}, {-5, std::nullopt, std::nullopt}, {std::nullopt, -2, std::nullopt},
-        {9, 2, -2}, {std::nullopt, std::nullopt, -1}, {100, -100, -7}, {-100, 100, 4}, {3, 3, 1},
+        {},
+        {2, 9, 3},
+        {-5, std::nullopt, std::nullopt},
+        {std::nullopt, -2, std::nullopt},
+        {9, 2, -2},
+        {std::nullopt, std::nullopt, -1},
+        {100, -100, -7},
+        {-100, 100, 4},
+        {3, 3, 1},
     };
     for (std::size_t n : {0u, 1u, 7u, 30u}) {
         for (const Slice& s : slices) {
@@ -176,7 +189,8 @@ TEST(SliceRange, AgreesWithTheSliceRule) {
             SliceRange r = slice_range(n, s);
             std::vector<std::size_t> got;
             for (std::size_t k = 0; k < r.count; ++k) {
-                got.push_back(static_cast<std::size_t>(r.start + static_cast<long long>(k) * r.step));
+                got.push_back(
+                    static_cast<std::size_t>(r.start + static_cast<long long>(k) * r.step));
             }
             EXPECT_EQ(got, want) << n;
         }
@@ -184,8 +198,10 @@ TEST(SliceRange, AgreesWithTheSliceRule) {
 }
 
 TEST(Strings, RunsDelimitersAndLineBreaks) {
-    ContentBuffer content({"ab\x01" "cdef\x02ghij", "x", "\xc3\xa9t\xc3\xa9 longer run"}, {"p", "p", "p"},
-                          {"s", "s", "s"});
+    ContentBuffer content({"ab\x01"
+                           "cdef\x02ghij",
+                           "x", "\xc3\xa9t\xc3\xa9 longer run"},
+                          {"p", "p", "p"}, {"s", "s", "s"});
     EXPECT_EQ(get_strings(content, 4, "\n"),
               ContentBuffer::from_lines({"cdef", "ghij", " longer run"}));
     EXPECT_EQ(get_strings(content, 4, ", "),
@@ -197,33 +213,47 @@ TEST(Strings, RunsDelimitersAndLineBreaks) {
     EXPECT_TRUE(get_strings(ContentBuffer::from_lines({"\x01\x02", ""}), 4, "\n").empty());
 }
 
-TEST(Strings, GeneratedBinariesMatchARegularExpression) {
+TEST(Strings, GeneratedBinariesMatchARunByRunScan) {
     std::mt19937 rng(9);
-    const std::regex run("[ -~]{4,}");
     for (std::size_t size : {0u, 3u, 17u, 5000u, 65536u}) {
         std::string bytes = random_bytes(rng, size);
+        // Character by character, keeping the current run.
         std::vector<std::string> want;
-        for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), run); it != std::sregex_iterator(); ++it) {
-            want.push_back(it->str());
+        std::string run;
+        for (char c : bytes + '\x01') {
+            if (c >= ' ' && c <= '~') {
+                run += c;
+                continue;
+            }
+            if (run.size() >= 4) want.push_back(run);
+            run.clear();
         }
         ContentBuffer got = get_strings(ContentBuffer::from_lines({bytes}), 4, "\n");
         EXPECT_EQ(got.lines, want) << size;
         std::vector<std::string> streamed;
-        for_each_string_line(bytes, 4, "\n", [&](std::string_view line) { streamed.emplace_back(line); });
+        for_each_string_line(bytes, 4, "\n",
+                             [&](std::string_view line) { streamed.emplace_back(line); });
         EXPECT_EQ(streamed, want) << size;
     }
 }
 
 TEST(Base64, KnownValuesAndLenientDecoding) {
     const std::pair<std::string, std::string> known[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00", 3), "//4A"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\xff\xfe\x00", 3), "//4A"},
     };
     for (const auto& [bytes, text] : known) {
         EXPECT_EQ(encode_base64(bytes), text);
         EXPECT_EQ(decode_base64(text), bytes);
     }
-    for (const char* form : {"SGVsbG8=", "SGVsbG8", "SGVs bG8=", "SGV\nsbG8\r\n", "S-G_V*s=b=G8=="}) {
+    for (const char* form :
+         {"SGVsbG8=", "SGVsbG8", "SGVs bG8=", "SGV\nsbG8\r\n", "S-G_V*s=b=G8=="}) {
         EXPECT_EQ(decode_base64(form), "Hello") << form;
     }
     EXPECT_EQ(decode_base64("S"), "");
@@ -233,7 +263,8 @@ TEST(Base64, KnownValuesAndLenientDecoding) {
 }
 
 TEST(Base64, GeneratedBinariesMatchTheBase64Tool) {
-    if (std::system("base64 --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "base64 is not installed";
+    if (std::system("base64 --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "base64 is not installed";
     std::mt19937 rng(11);
     test::TempDir dir;
     for (std::size_t size : {0u, 1u, 2u, 3u, 17u, 1000u, 49152u, 65537u, 200000u}) {

@@ -41,7 +41,7 @@ std::vector<std::string> run_python(const test::TempDir& dir, const std::string&
 // kind joined by operators (sometimes invalid pairs), white space, and parentheses that are
 // mostly but not always balanced.
 class ExpressionGenerator {
-public:
+  public:
     explicit ExpressionGenerator(unsigned seed) : rng_(seed) {}
 
     std::string next() {
@@ -76,7 +76,7 @@ public:
         return out;
     }
 
-private:
+  private:
     int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
 
     std::string spaces() {
@@ -85,8 +85,8 @@ private:
     }
 
     std::string op_text() {
-        static const char* ops[] = {"+", "-", "*", "/", "//", "%", "**", "+", "-", "*", "/",
-                                    "%", "**", "//", "*/", "%*", "-/", "/*"};
+        static const char* ops[] = {"+", "-", "*", "/",  "//", "%",  "**", "+",  "-",
+                                    "*", "/", "%", "**", "//", "*/", "%*", "-/", "/*"};
         int n = pick(60) == 0 ? 18 : 14;
         return ops[pick(n)];
     }
@@ -98,22 +98,30 @@ private:
     }
 
     std::string small_number() {
-        static const char* forms[] = {"0", "1", "2", "3", "5", "-1", "-2", "-3", "0.5", "2.5",
-                                      "-0.5", "1.", ".5", "0b11", "0x3", "-0o2", "4", "0.0"};
+        static const char* forms[] = {"0",  "1",    "2",   "3",    "5",    "-1",
+                                      "-2", "-3",   "0.5", "2.5",  "-0.5", "1.",
+                                      ".5", "0b11", "0x3", "-0o2", "4",    "0.0"};
         return forms[pick(18)];
     }
 
     std::string number() {
         std::string sign = pick(4) == 0 ? "-" : "";
         switch (pick(10)) {
-            case 0: return sign + "0";
-            case 1: return sign + digits(1 + pick(3));
-            case 2: return sign + digits(5 + pick(30));
-            case 3: return sign + digits(1 + pick(4)) + "." + digits(pick(4) + 1);
-            case 4: return sign + "0." + std::string(static_cast<std::size_t>(pick(6)), '0') +
-                           digits(1 + pick(5));
-            case 5: return sign + "." + digits(1 + pick(3));
-            case 6: return sign + digits(1 + pick(3)) + ".";
+            case 0:
+                return sign + "0";
+            case 1:
+                return sign + digits(1 + pick(3));
+            case 2:
+                return sign + digits(5 + pick(30));
+            case 3:
+                return sign + digits(1 + pick(4)) + "." + digits(pick(4) + 1);
+            case 4:
+                return sign + "0." + std::string(static_cast<std::size_t>(pick(6)), '0') +
+                       digits(1 + pick(5));
+            case 5:
+                return sign + "." + digits(1 + pick(3));
+            case 6:
+                return sign + digits(1 + pick(3)) + ".";
             case 7: {
                 static const char* hex = "0123456789abcdefABCDEF";
                 std::string s = sign + "0x";
@@ -143,11 +151,20 @@ std::string json_escape(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
         switch (c) {
-            case '\t': out += "\\t"; break;
-            case '\f': out += "\\f"; break;
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            default: out += c;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out += c;
         }
     }
     return out + "\"";
@@ -181,10 +198,11 @@ TEST(EvaluatorVsPython, GeneratedExpressionsAgree) {
     int compared = 0, syntax = 0, arith = 0;
     for (std::size_t i = 0; i < expressions.size(); ++i) {
         EvalResult r = evaluate_expression(expressions[i]);
-        if (r.status == EvalResult::ARITHMETIC_FAILURE && r.message.rfind("integer result too large", 0) == 0) {
+        if (r.status == EvalResult::ARITHMETIC_FAILURE &&
+            r.message.rfind("integer result too large", 0) == 0) {
             continue;  // our bound on integer growth: Python would compute it
         }
-        std::string ours = r.status == EvalResult::OK ? "OK " + r.text
+        std::string ours = r.status == EvalResult::OK               ? "OK " + r.text
                            : r.status == EvalResult::SYNTAX_FAILURE ? "SYNTAX"
                                                                     : "ARITH " + r.kind;
         EXPECT_EQ(ours, expected[i]) << "expression: " << json_escape(expressions[i]);
@@ -259,7 +277,8 @@ TEST(ConversionVsPython, GeneratedNumbersAgree) {
         if (c.base != 8) add("Oct", oct, bare(oct));
         if (c.base != 10) add("Dec", dec, dec);
         if (c.base != 16) add("Hex", hex, bare(hex));
-        EXPECT_EQ(Converter::convert_number(c.text, base, true), "[" + want_leading + "]") << c.text;
+        EXPECT_EQ(Converter::convert_number(c.text, base, true), "[" + want_leading + "]")
+            << c.text;
         EXPECT_EQ(Converter::convert_number(c.text, base, false), "[" + want_bare + "]") << c.text;
     }
 }

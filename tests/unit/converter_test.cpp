@@ -14,7 +14,7 @@ namespace {
 
 // Visible color markers so that tests see exactly what is colored.
 class ConverterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ColorDic colors = ColorDic::empty();
         colors[CKW::EVALUATION] = "[E]";
@@ -127,10 +127,19 @@ TEST(Evaluator, BoundsOfDigitsAndNesting) {
 
 TEST(NumberText, FloatAndComplexForms) {
     const std::pair<double, const char*> floats[] = {
-        {0.0, "0.0"},       {-0.0, "-0.0"},     {1.0, "1.0"},          {1e16, "1e+16"},
-        {1e15, "1000000000000000.0"}, {123456789012345678.0, "1.2345678901234568e+17"},
-        {0.0001, "0.0001"}, {0.00001, "1e-05"}, {1.5e-300, "1.5e-300"}, {1e100, "1e+100"},
-        {5e-324, "5e-324"}, {0.1, "0.1"},       {-2.5, "-2.5"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {1.0, "1.0"},
+        {1e16, "1e+16"},
+        {1e15, "1000000000000000.0"},
+        {123456789012345678.0, "1.2345678901234568e+17"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {1.5e-300, "1.5e-300"},
+        {1e100, "1e+100"},
+        {5e-324, "5e-324"},
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
     };
     for (const auto& [value, text] : floats) EXPECT_EQ(float_repr(value), text);
     EXPECT_EQ(complex_repr(0.0, 2.0), "2j");
@@ -181,7 +190,8 @@ TEST_F(ConverterTest, EvaluateKeepsOrReplacesTheText) {
 TEST_F(ConverterTest, DebugModeNamesTheFailure) {
     Converter::set_flags(true);
     EXPECT_EQ(Converter::evaluate("1/0", true),
-              "[E]???" "(ZeroDivisionError: division by zero in '1/0')[R]");
+              "[E]???"
+              "(ZeroDivisionError: division by zero in '1/0')[R]");
 }
 
 TEST_F(ConverterTest, QuestionMarksCountCharacters) {
@@ -253,10 +263,12 @@ TEST_F(ConverterTest, ConversionTexts) {
     EXPECT_EQ(Converter::c_from_dec("-0", true), "[C][Bin: 0b0, Oct: 0o0, Hex: 0x0][R]");
     EXPECT_EQ(Converter::c_from_hex("abc", true),
               "[C][Bin: 0b101010111100, Oct: 0o5274, Dec: 2748][R]");
-    EXPECT_EQ(Converter::c_from_hex("-0xFF", true), "[C][Bin: -0b11111111, Oct: -0o377, Dec: -255][R]");
+    EXPECT_EQ(Converter::c_from_hex("-0xFF", true),
+              "[C][Bin: -0b11111111, Oct: -0o377, Dec: -255][R]");
     EXPECT_EQ(Converter::c_from_oct("0o777", false), "[C][Bin: 111111111, Dec: 511, Hex: 1ff][R]");
     EXPECT_EQ(Converter::c_from_bin("-0b1010", true), "[C][Oct: -0o12, Dec: -10, Hex: -0xa][R]");
-    EXPECT_EQ(Converter::c_from_dec("\xd9\xa3\xd9\xa4", false), "[C][Bin: 100010, Oct: 42, Hex: 22][R]");
+    EXPECT_EQ(Converter::c_from_dec("\xd9\xa3\xd9\xa4", false),
+              "[C][Bin: 100010, Oct: 42, Hex: 22][R]");
 }
 
 TEST_F(ConverterTest, CompConvKeepsNumbersOfTheBase) {
@@ -278,7 +290,8 @@ TEST_F(ConverterTest, HugeDecimalConversionsAreBounded) {
     std::string bits(4'000'000, '1');
     std::string text = Converter::c_from_bin(bits, false);
     EXPECT_NE(text.find("Dec: ?,"), std::string::npos);
-    EXPECT_EQ(text.size(), std::string("[C][Oct: , Dec: ?, Hex: ][R]").size() + 1'333'334 + 1'000'000);
+    EXPECT_EQ(text.size(),
+              std::string("[C][Oct: , Dec: ?, Hex: ][R]").size() + 1'333'334 + 1'000'000);
 }
 
 }  // namespace
@@ -290,9 +303,10 @@ namespace {
 // The linear search must find exactly what a plain search of the pattern finds.
 TEST(EvalSearch, FindsTheSameMatchAsAPlainSearch) {
     std::mt19937 rng(42);
-    const char* atoms[] = {"0", "1", "7", "00", "007", "12", "0x1f", "0b1", "0o7", "0X1", ".", "-",
-                           "+", "*", "/", "//", "%", "**", "(", ")", " ", "\t", "a", "x", "e",
-                           "\xc2\xa0", "9.5", ".5", "1.", "--", "*/"};
+    const char* atoms[] = {"0",   "1",        "7",   "00", "007", "12", "0x1f", "0b1",
+                           "0o7", "0X1",      ".",   "-",  "+",   "*",  "/",    "//",
+                           "%",   "**",       "(",   ")",  " ",   "\t", "a",    "x",
+                           "e",   "\xc2\xa0", "9.5", ".5", "1.",  "--", "*/"};
     const std::size_t count = sizeof atoms / sizeof atoms[0];
     for (int i = 0; i < 20000; ++i) {
         std::string line;

@@ -42,20 +42,41 @@ TEST(FormatJson, ValuesNumbersAndStrings) {
         {"{}", "{}"},
         {"[[], {}, [1]]", "[\n  [],\n  {},\n  [\n    1\n  ]\n]"},
         {R"({"a": 1, "b": {"c": [true, false, null]}})",
-         "{\n  \"a\": 1,\n  \"b\": {\n    \"c\": [\n      true,\n      false,\n      null\n    ]\n  }\n}"},
+         "{\n  \"a\": 1,\n  \"b\": {\n    \"c\": [\n      true,\n      false,\n      null\n    ]\n "
+         " }\n}"},
         {R"({"k": 1, "j": 2, "k": 3})", "{\n  \"k\": 3,\n  \"j\": 2\n}"},
         {R"("a\"b\\c\/d\n\r\t\b\f\u0001")", R"("a\"b\\c/d\n\r\t\b\f\u0001")"},
         {"\"\x7f\xc3\xa9\xf0\x9f\x98\x80\"", R"("\u007f\u00e9\ud83d\ude00")"},
-        {R"("\ud800 lone, \uDE00 low, \ud83d\ude00 pair")", R"("\ud800 lone, \ude00 low, \ud83d\ude00 pair")"},
+        {R"("\ud800 lone, \uDE00 low, \ud83d\ude00 pair")",
+         R"("\ud800 lone, \ude00 low, \ud83d\ude00 pair")"},
         {R"({"\u00e9": 1, "é": 2})", "{\n  \"\\u00e9\": 2\n}"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(json(text), expected) << text;
 }
 
 TEST(FormatJson, RejectsWhatIsNotJson) {
-    for (const char* text : {"", "  ", "{'a': 1}", "[1,]", "[1 2]", "01", "1.", "1e", "-", ".5",
-                             "+1", "[1]]", "{\"a\" 1}", "{\"a\": 1,}", "\"tab\there\"", "\"\\x41\"",
-                             "\"\\u12g4\"", "nan", "infinity", "-NaN", "\"open", "[1] x",
+    for (const char* text : {"",
+                             "  ",
+                             "{'a': 1}",
+                             "[1,]",
+                             "[1 2]",
+                             "01",
+                             "1.",
+                             "1e",
+                             "-",
+                             ".5",
+                             "+1",
+                             "[1]]",
+                             "{\"a\" 1}",
+                             "{\"a\": 1,}",
+                             "\"tab\there\"",
+                             "\"\\x41\"",
+                             "\"\\u12g4\"",
+                             "nan",
+                             "infinity",
+                             "-NaN",
+                             "\"open",
+                             "[1] x",
                              "Some prose, not data."}) {
         EXPECT_EQ(json(text), std::nullopt) << text;
     }
@@ -69,8 +90,10 @@ TEST(FormatXml, LayoutOfElementsTextAndOtherNodes) {
         {"<a/>", "<?xml version=\"1.0\" ?>\n<a/>\n"},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a x=\"1\" y='2'><b>t</b><c/></a>",
          "<?xml version=\"1.0\" ?>\n<a x=\"1\" y=\"2\">\n  <b>t</b>\n  <c/>\n</a>\n"},
-        {"<a>\n  <b>t</b>\n</a>", "<?xml version=\"1.0\" ?>\n<a>\n  \n  \n  <b>t</b>\n  \n\n</a>\n"},
-        {"<p>Hello <b>x</b> world</p>", "<?xml version=\"1.0\" ?>\n<p>\n  Hello \n  <b>x</b>\n   world\n</p>\n"},
+        {"<a>\n  <b>t</b>\n</a>",
+         "<?xml version=\"1.0\" ?>\n<a>\n  \n  \n  <b>t</b>\n  \n\n</a>\n"},
+        {"<p>Hello <b>x</b> world</p>",
+         "<?xml version=\"1.0\" ?>\n<p>\n  Hello \n  <b>x</b>\n   world\n</p>\n"},
         {"<a q=\"&quot;&amp;&lt;&gt;'\">&lt;&gt;&amp;\"'&#65;&#x42;</a>",
          "<?xml version=\"1.0\" ?>\n<a q=\"&quot;&amp;&lt;&gt;'\">&lt;&gt;&amp;&quot;'AB</a>\n"},
         {"<!DOCTYPE a><a><!--c--><?pi data?><b/></a>",
@@ -84,10 +107,10 @@ TEST(FormatXml, LayoutOfElementsTextAndOtherNodes) {
 }
 
 TEST(FormatXml, RejectsMalformedDocumentsAndUnknownEntities) {
-    for (const char* text : {"", "plain text", "a < b", "<a>", "<a></b>", "<a/><b/>", "text<a/>",
-                             "<a x=\"1\" x=\"2\"/>", "<a>&custom;</a>", "<a>&amp</a>",
-                             " <?xml version=\"1.0\"?><a/>",
-                             "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>"}) {
+    for (const char* text :
+         {"", "plain text", "a < b", "<a>", "<a></b>", "<a/><b/>", "text<a/>",
+          "<a x=\"1\" x=\"2\"/>", "<a>&custom;</a>", "<a>&amp</a>", " <?xml version=\"1.0\"?><a/>",
+          "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>"}) {
         EXPECT_EQ(xml(text), std::nullopt) << text;
     }
     // Deep nesting is written without recursion.
@@ -111,12 +134,14 @@ TEST(Formatter, FormatsJsonThenXmlOrKeepsTheContent) {
               ContentBuffer::from_lines({"{", "  \"a\": [", "    1,", "    2", "  ]", "}"}));
     ContentBuffer doc({"<a>", "<b/>", "</a>"}, {"", "", ""}, {"", "", ""});
     EXPECT_EQ(Formatter::format(doc),
-              ContentBuffer::from_lines({"<?xml version=\"1.0\" ?>", "<a>", "  ", "", "  <b/>", "  ", "", "</a>"}));
+              ContentBuffer::from_lines(
+                  {"<?xml version=\"1.0\" ?>", "<a>", "  ", "", "  <b/>", "  ", "", "</a>"}));
 }
 
 bool have_python() { return std::system("python3 -c pass >/dev/null 2>&1") == 0; }
 
-std::string run_python(const test::TempDir& dir, const std::string& script, const std::string& input) {
+std::string run_python(const test::TempDir& dir, const std::string& script,
+                       const std::string& input) {
     std::string script_path = dir.write("script.py", script);
     std::string input_path = dir.write("input.txt", input);
     std::string command = "python3 '" + script_path + "' '" + input_path + "'";
@@ -133,17 +158,21 @@ std::string run_python(const test::TempDir& dir, const std::string& script, cons
 // Random JSON documents: nested containers, duplicate keys, floats of every magnitude, big
 // integers and strings with escapes and non-ASCII characters.
 class JsonGenerator {
-public:
+  public:
     explicit JsonGenerator(unsigned seed) : rng_(seed) {}
     std::string value(int depth = 0) {
         switch (rng_() % (depth > 3 ? 4 : 6)) {
-            case 0: return number();
-            case 1: return string();
+            case 0:
+                return number();
+            case 1:
+                return string();
             case 2: {
-                static const char* words[] = {"true", "false", "null", "NaN", "Infinity", "-Infinity"};
+                static const char* words[] = {"true", "false",    "null",
+                                              "NaN",  "Infinity", "-Infinity"};
                 return words[rng_() % 6];
             }
-            case 3: return number();
+            case 3:
+                return number();
             case 4: {
                 std::string s = "[";
                 int n = static_cast<int>(rng_() % 4);
@@ -154,14 +183,15 @@ public:
                 std::string s = "{";
                 int n = static_cast<int>(rng_() % 5);
                 for (int i = 0; i < n; ++i) {
-                    s += (i ? ",\n " : "") + ("\"k" + std::to_string(rng_() % 4)) + "\": " + value(depth + 1);
+                    s += (i ? ",\n " : "") + ("\"k" + std::to_string(rng_() % 4)) +
+                         "\": " + value(depth + 1);
                 }
                 return s + "}";
             }
         }
     }
 
-private:
+  private:
     std::string digits(int n) {
         std::string s(1, static_cast<char>('1' + rng_() % 9));
         for (int i = 1; i < n; ++i) s += static_cast<char>('0' + rng_() % 10);
@@ -170,18 +200,36 @@ private:
     std::string number() {
         std::string s = rng_() % 3 == 0 ? "-" : "";
         switch (rng_() % 5) {
-            case 0: return s + "0";
-            case 1: return s + digits(1 + static_cast<int>(rng_() % 40));
-            case 2: return s + digits(1 + static_cast<int>(rng_() % 5)) + "." + digits(1 + static_cast<int>(rng_() % 20));
-            case 3: return s + "0.000" + digits(3);
+            case 0:
+                return s + "0";
+            case 1:
+                return s + digits(1 + static_cast<int>(rng_() % 40));
+            case 2:
+                return s + digits(1 + static_cast<int>(rng_() % 5)) + "." +
+                       digits(1 + static_cast<int>(rng_() % 20));
+            case 3:
+                return s + "0.000" + digits(3);
             default:
                 return s + digits(2) + (rng_() % 2 ? "e" : "E-") + std::to_string(rng_() % 400);
         }
     }
     std::string string() {
-        static const char* pieces[] = {"a", "Z ", "\\n", "\\\"", "\\\\", "\\/", "\\t", "\\u00e9",
-                                       "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\\ud83d\\ude00",
-                                       "\\ud800", "\x7f", "~", "<>&"};
+        static const char* pieces[] = {"a",
+                                       "Z ",
+                                       "\\n",
+                                       "\\\"",
+                                       "\\\\",
+                                       "\\/",
+                                       "\\t",
+                                       "\\u00e9",
+                                       "\xc3\xa9",
+                                       "\xe2\x82\xac",
+                                       "\xf0\x9f\x98\x80",
+                                       "\\ud83d\\ude00",
+                                       "\\ud800",
+                                       "\x7f",
+                                       "~",
+                                       "<>&"};
         std::string s = "\"";
         int n = static_cast<int>(rng_() % 6);
         for (int i = 0; i < n; ++i) s += pieces[rng_() % 16];
@@ -205,7 +253,8 @@ import sys, json
 docs = open(sys.argv[1], encoding='utf-8', errors='surrogatepass').read().split('\n\x1e\n')[:-1]
 for d in docs:
     print(json.dumps(json.loads(d), indent=2), end='\n\x1e\n')
-)", input);
+)",
+                                 input);
     std::vector<std::string> expected;
     std::size_t start = 0, end;
     while ((end = out.find("\n\x1e\n", start)) != std::string::npos) {
@@ -219,10 +268,13 @@ for d in docs:
 TEST(FormatXml, DocumentsMatchPythonsPrettyPrinter) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed";
     const std::vector<std::string> docs = {
-        "<?xml version=\"1.0\"?>\n<catalog>\n  <book id=\"bk101\" lang=\"en\">\n    <author>Gambardella, "
-        "Matthew</author>\n    <title>XML &amp; You</title>\n    <price>44.95</price>\n  </book>\n  "
+        "<?xml version=\"1.0\"?>\n<catalog>\n  <book id=\"bk101\" lang=\"en\">\n    "
+        "<author>Gambardella, "
+        "Matthew</author>\n    <title>XML &amp; You</title>\n    <price>44.95</price>\n  </book>\n "
+        " "
         "<book id=\"bk102\"/>\n</catalog>\n",
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\"><g><rect x=\"0\" y=\"0\"/><text>a&lt;b</text>"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\"><g><rect x=\"0\" "
+        "y=\"0\"/><text>a&lt;b</text>"
         "</g><!-- note --></svg>",
         "<root><?target some data?><empty></empty><mixed>one<i>two</i>three</mixed></root>",
     };
@@ -235,7 +287,8 @@ from xml.dom import minidom
 docs = open(sys.argv[1], encoding='utf-8').read().split('\x1e')[:-1]
 for d in docs:
     print(minidom.parseString(d).toprettyxml(indent='  '), end='\x1e')
-)", input);
+)",
+                                 input);
     std::vector<std::string> expected;
     std::stringstream stream(out);
     std::string piece;

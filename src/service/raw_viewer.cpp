@@ -1,0 +1,281 @@
+#include "service/raw_viewer.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "domain/app_context.hpp"
+#include "domain/errors.hpp"
+
+namespace velmora {
+
+namespace {
+
+// The kind name of an operating-system error, e.g. "FileNotFoundError".
+std::string error_kind_name(int error_number) {
+    switch (error_number) {
+        case ENOENT:
+            return "FileNotFoundError";
+        case EACCES:
+        case EPERM:
+            return "PermissionError";
+        case EISDIR:
+            return "IsADirectoryError";
+        case ENOTDIR:
+            return "NotADirectoryError";
+        case EEXIST:
+            return "FileExistsError";
+        case EINTR:
+            return "InterruptedError";
+        case ETIMEDOUT:
+            return "TimeoutError";
+        case EAGAIN:
+            return "BlockingIOError";
+        default:
+            return "OSError";
+    }
+}
+
+}  // namespace
+
+SliceRange slice_range(std::size_t size, const Slice& slice) {
+    const long long n = static_cast<long long>(size);
+    long long step = slice[2].value_or(1);
+    if (step == 0) throw VelmoraError("ValueError", "slice step cannot be zero");
+    if (step == LLONG_MIN) step = -LLONG_MAX;
+    SliceRange r;
+    r.step = step;
+    if (step > 0) {
+        long long start = slice[0].value_or(0);
+        long long stop = slice[1].value_or(n);
+        if (start < 0) start = std::max(0LL, start + n);
+        if (stop < 0) stop = std::max(0LL, stop + n);
+        start = std::min(start, n);
+        stop = std::min(stop, n);
+        r.start = start;
+        if (start < stop) r.count = static_cast<std::size_t>((stop - start - 1) / step + 1);
+        return r;
+    }
+    long long start = n - 1;
+    if (slice[0]) {
+        start = *slice[0];
+        if (start < 0) start = std::max(-1LL, start + n);
+        if (start >= n) start = n - 1;
+    }
+    long long stop = -1;
+    if (slice[1]) {
+        stop = *slice[1];
+        if (stop < 0) stop = std::max(-1LL, stop + n);
+        if (stop >= n) stop = n - 1;
+    }
+    r.start = start;
+    if (start > stop) r.count = static_cast<std::size_t>((start - stop - 1) / -step + 1);
+    return r;
+}
+
+// The file's bytes: mapped when possible, read into memory otherwise (pipes, special files).
+struct RawViewLines::Source {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    void* mapping = nullptr;
+    std::string buffer;
+
+    ~Source() {
+        if (mapping != nullptr) munmap(mapping, size);
+    }
+
+    // Returns 0 or the errno of the failure.
+    int load(const std::string& path) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return errno;
+        struct stat st {};
+        if (fstat(fd, &st) != 0) {
+            int e = errno;
+            ::close(fd);
+            return e;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return EISDIR;
+        }
+        if (S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* m =
+                mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (m != MAP_FAILED) {
+                mapping = m;
+                size = static_cast<std::size_t>(st.st_size);
+                data = static_cast<const unsigned char*>(m);
+                ::close(fd);
+                return 0;
+            }
+        }
+        char chunk[1 << 16];
+        while (true) {
+            ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                int e = errno;
+                ::close(fd);
+                return e;
+            }
+            if (n == 0) break;
+            buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+        data = reinterpret_cast<const unsigned char*>(buffer.data());
+        size = buffer.size();
+        return 0;
+    }
+};
+
+namespace {
+
+constexpr char HEX_UPPER[] = "0123456789ABCDEF";
+constexpr char HEX_LOWER[] = "0123456789abcdef";
+
+std::string bound_text(const Bound& b) { return b ? std::to_string(*b) : "None"; }
+
+}  // namespace
+
+RawViewLines::RawViewLines(const std::string& path, char mode, const Slice& truncate,
+                           std::string_view file_encoding, const ColorDic& colors)
+    : source_(std::make_unique<Source>()),
+      mode_(mode == 'x' || mode == 'b' ? mode : 'X'),
+      truncate_(truncate),
+      truncated_(truncate[0] || truncate[1] || truncate[2]),
+      display_(file_encoding, 16),
+      color_(colors[CKW::RAWVIEWER]),
+      reset_(colors[CKW::RESET_ALL]) {
+    int e = source_->load(path);
+    if (e != 0) {
+        error_ = error_kind_name(e);
+        return;
+    }
+    range_ = slice_range(source_->size, truncate_);
+}
+
+RawViewLines::~RawViewLines() = default;
+
+void RawViewLines::header(std::string& line) const {
+    line = color_;
+    line += "Address  ";
+    for (int c = 0; c < 16; ++c) {
+        line += HEX_UPPER[c >> 4];
+        line += HEX_UPPER[c & 15];
+        line += ' ';
+        if (mode_ == 'b') line.append(6, ' ');
+    }
+    line += "# Decoded Text                   ";
+    line += reset_;
+}
+
+void RawViewLines::group(std::string& line, std::size_t first, std::size_t n) {
+    unsigned char bytes[16];
+    const unsigned char* p;
+    if (range_.step == 1) {
+        p = source_->data + range_.start + static_cast<long long>(first);
+    } else {
+        for (std::size_t k = 0; k < n; ++k) {
+            long long index = range_.start + static_cast<long long>(first + k) * range_.step;
+            bytes[k] = source_->data[index];
+        }
+        p = bytes;
+    }
+    const std::size_t width = mode_ == 'b' ? 8 : 2;
+    // Written through a pointer into a buffer sized for the longest line: this is the hot loop
+    // of a byte view.
+    const std::size_t longest =
+        2 * color_.size() + 2 * reset_.size() + 8 + 2 + 16 * (width + 1) + 1 + 16 * 4;
+    line.resize(longest);
+    char* o = line.data();
+    auto put = [&o](std::string_view text) {
+        std::memcpy(o, text.data(), text.size());
+        o += text.size();
+    };
+    put(color_);
+    std::size_t offset = first;
+    for (int k = 7; k >= 0; --k) {
+        o[k] = HEX_UPPER[offset & 15];
+        offset >>= 4;
+    }
+    o += 8;
+    put(reset_);
+    *o++ = ' ';
+    const char* digits = mode_ == 'x' ? HEX_LOWER : HEX_UPPER;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (width == 2) {
+            o[0] = digits[p[k] >> 4];
+            o[1] = digits[p[k] & 15];
+        } else {
+            for (int bit = 0; bit < 8; ++bit)
+                o[bit] = static_cast<char>('0' + ((p[k] >> (7 - bit)) & 1));
+        }
+        o[width] = ' ';
+        o += width + 1;
+    }
+    // The "#" stands in the same column whether the group is complete or not.
+    const std::size_t pad = (width + 1) * (16 - n);
+    std::memset(o, ' ', pad);
+    o += pad;
+    put(color_);
+    *o++ = '#';
+    put(reset_);
+    const auto& table = display_.table();
+    for (std::size_t k = 0; k < n; ++k) {
+        *o++ = ' ';
+        put(table[p[k]]);
+    }
+    line.resize(static_cast<std::size_t>(o - line.data()));
+}
+
+bool RawViewLines::next(std::string& line) {
+    if (!error_.empty()) {
+        if (stage_ == Stage::DONE) return false;
+        line = error_;
+        stage_ = Stage::DONE;
+        return true;
+    }
+    switch (stage_) {
+        case Stage::HEADER:
+            header(line);
+            stage_ = Stage::GROUPS;
+            return true;
+        case Stage::GROUPS:
+            if (position_ < range_.count) {
+                std::size_t n = std::min<std::size_t>(16, range_.count - position_);
+                group(line, position_, n);
+                position_ += n;
+                return true;
+            }
+            stage_ = Stage::NOTE;
+            [[fallthrough]];
+        case Stage::NOTE:
+            stage_ = Stage::DONE;
+            if (truncated_) {
+                line = "The raw file content was truncated to [" + bound_text(truncate_[0]) + ", " +
+                       bound_text(truncate_[1]) + ", " + bound_text(truncate_[2]) +
+                       "]. The address information could be wrong.";
+                return true;
+            }
+            return false;
+        case Stage::DONE:
+            return false;
+    }
+    return false;
+}
+
+void get_raw_view_lines_gen(const AppContext& ctx, std::size_t file_index, char mode,
+                            const std::function<void(const std::string&)>& sink) {
+    const std::string encoding = ctx.arg_parser ? ctx.arg_parser->file_encoding : "utf-8";
+    const Slice truncate = ctx.arg_parser ? ctx.arg_parser->file_truncate : Slice{};
+    RawViewLines lines(ctx.u_files[file_index].path, mode, truncate, encoding, ctx.color_dic);
+    std::string line;
+    while (lines.next(line)) sink(line);
+}
+
+}  // namespace velmora

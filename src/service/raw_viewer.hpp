@@ -1,0 +1,66 @@
+#pragma once
+// The hexadecimal and base-2 byte view of a file (`--hexview`, `--HEXVIEW`, `--binview`): a
+// header, one line per 16 bytes with the offset, the byte values and their display characters,
+// and a note when the bytes were cut by the run's truncation slice. Lines are produced one at a
+// time; the file is mapped (or read) once.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "const/colorconstants.hpp"
+#include "domain/arguments.hpp"
+#include "service/special_chars.hpp"
+
+namespace velmora {
+
+struct AppContext;
+
+/// Normalised (start, step, count) of a slice over n positions, without listing them.
+struct SliceRange {
+    long long start = 0;
+    long long step = 1;
+    std::size_t count = 0;
+};
+/// Throws VelmoraError ("ValueError") for a step of 0.
+SliceRange slice_range(std::size_t n, const Slice& slice);
+
+class RawViewLines {
+  public:
+    /// `mode`: 'x' lower-case hexadecimal, 'X' upper-case, 'b' base 2; anything else is 'X'.
+    /// C and R are the colors `raw_viewer` and `reset_all`.
+    RawViewLines(const std::string& path, char mode, const Slice& truncate,
+                 std::string_view file_encoding, const ColorDic& colors);
+    ~RawViewLines();
+    RawViewLines(const RawViewLines&) = delete;
+    RawViewLines& operator=(const RawViewLines&) = delete;
+
+    /// Puts the next line into `line`; false after the last one.
+    bool next(std::string& line);
+
+  private:
+    struct Source;
+    void header(std::string& line) const;
+    void group(std::string& line, std::size_t first, std::size_t n);
+
+    std::unique_ptr<Source> source_;
+    std::string error_;  // non-empty: the file could not be read
+    char mode_;
+    Slice truncate_;
+    bool truncated_;
+    SliceRange range_;
+    DisplayChars display_;
+    std::string color_;
+    std::string reset_;
+    enum class Stage { HEADER, GROUPS, NOTE, DONE } stage_ = Stage::HEADER;
+    std::size_t position_ = 0;  // index into the sliced bytes
+};
+
+/// The byte view of file `file_index` of the run: its path, the parser's encoding and
+/// truncation slice, and the active colors. `sink` receives every line in order.
+void get_raw_view_lines_gen(const AppContext& ctx, std::size_t file_index, char mode,
+                            const std::function<void(const std::string&)>& sink);
+
+}  // namespace velmora

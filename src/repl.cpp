@@ -15,6 +15,7 @@
 #include "processor/prefixes.hpp"
 #include "processor/transformations.hpp"
 #include "run_sequence.hpp"
+#include "service/base64.hpp"
 #include "service/helper/clipboard.hpp"
 #include "service/helper/encoding.hpp"
 #include "service/helper/interrupt.hpp"
@@ -286,6 +287,7 @@ void repl_main(AppContext& ctx) {
             ++commands;
             if (handler.exit_repl()) break;
         } else {
+            if (ctx.u_args[ARGS_B64D]) line = decode_base64_text(line, ctx.arg_parser->file_encoding);
             if (!line.empty() && line[0] == '\\') line.erase(0, 1);
             if (!line.empty()) {
                 ctx.content = ContentBuffer::from_lines({line});

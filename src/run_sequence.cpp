@@ -16,6 +16,7 @@
 #include "service/helper/text_escapes.hpp"
 #include "service/helper/suggestions.hpp"
 #include "service/helper/pbar.hpp"
+#include "service/converter.hpp"
 #include "service/more.hpp"
 #include "service/summary.hpp"
 
@@ -70,6 +71,8 @@ void init(AppContext& ctx, bool repl) {
     Summary::set_flags(ctx.const_dic.boolean(DKW::SUMMARY_UNIQUE_ELEMENTS));
     Summary::set_colors(ctx.color_dic);
     PBar::set_colors(ctx.color_dic);
+    Converter::set_flags(ctx.u_args[ARGS_DEBUG]);
+    Converter::set_colors(ctx.color_dic);
 }
 
 void handle_args(AppContext& ctx, TmpFileHelper& tmp_files) {

@@ -11,7 +11,10 @@
 #include "const/argconstants.hpp"
 #include "processor/file_stream.hpp"
 #include "processor/transformations.hpp"
+#include "processor/output.hpp"
+#include "service/base64.hpp"
 #include "service/file_stats.hpp"
+#include "service/raw_viewer.hpp"
 #include "service/helper/archive_viewer.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/io_helper.hpp"
@@ -52,8 +55,12 @@ char raw_view_mode(const AppContext& ctx) {
     return std::get<std::string>(first->param) == "--HEXVIEW" ? 'X' : 'x';
 }
 
-void print_raw_view(AppContext&, std::size_t, char) {
-    // Connected when the raw viewer lands.
+void print_raw_view(AppContext& ctx, std::size_t index, char mode) {
+    const File& file = ctx.u_files[index];
+    RawViewLines view(file.path, mode, ctx.arg_parser->file_truncate, ctx.arg_parser->file_encoding, ctx.color_dic);
+    std::string first;
+    view.next(first);
+    print_raw_view_lines(ctx, file.displayname, first, [&](std::string& line) { return view.next(line); });
 }
 
 std::string read_text(AppContext& ctx, const File& file, ErrorMode mode) {
@@ -175,8 +182,24 @@ void edit_files(AppContext& ctx) {
     }
 }
 
-void decode_files_base64(AppContext&, TmpFileHelper&) {
-    // Connected when base64 decoding lands.
+void decode_files_base64(AppContext& ctx, TmpFileHelper& tmp_files) {
+    const std::string& encoding = ctx.arg_parser->file_encoding;
+    for (File& file : ctx.u_files) {
+        try {
+            std::string path = tmp_files.generate_temp_file_name();
+            std::string text = IoHelper::read_file(file.path, false, encoding, ErrorMode::REPLACE);
+            if (ctx.u_args[ARGS_RAW]) {
+                IoHelper::write_file_bytes(path, decode_base64(text));
+            } else {
+                IoHelper::write_file(path, decode_base64_text(text, encoding), encoding);
+            }
+            file.path = path;
+        } catch (const LookupError&) {
+            throw;
+        } catch (const VelmoraError&) {
+            logger.error("Base64 decoding failed for file: " + file.displayname);
+        }
+    }
 }
 
 }  // namespace velmora

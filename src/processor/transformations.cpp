@@ -14,7 +14,12 @@
 #include "processor/prefixes.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
+#include "service/base64.hpp"
+#include "service/converter.hpp"
+#include "service/formatter.hpp"
 #include "service/more.hpp"
+#include "service/special_chars.hpp"
+#include "service/strings_extractor.hpp"
 #include "service/ansi_line.hpp"
 #include "service/helper/clipboard.hpp"
 #include "service/query_engine.hpp"
@@ -190,6 +195,38 @@ void action_blank(AppContext& ctx, const ArgParam&) {
     });
 }
 
+void action_chr(AppContext& ctx, const ArgParam&) {
+    const std::string& color = ctx.color_dic[CKW::CHARS];
+    const std::string& reset = ctx.color_dic[CKW::RESET_ALL];
+    for (const SpecialChar& special : SPECIAL_CHARS) {
+        if (!special.showable) continue;
+        const char c = static_cast<char>(special.code);
+        const std::string marker = color + "^" + std::string(special.name) + reset;
+        for (std::string& line : ctx.content.lines) {
+            if (line.find(c) == std::string::npos) continue;
+            std::string marked;
+            for (char ch : line) {
+                if (ch == c) {
+                    marked += marker;
+                } else {
+                    marked += ch;
+                }
+            }
+            line = std::move(marked);
+        }
+    }
+}
+
+std::string without_ansi(const std::string& line) { return remove_ansi_codes_from_line(line); }
+
+void action_eval(AppContext& ctx, const ArgParam& param) {
+    ctx.content = Converter::comp_eval(ctx.content, std::get<std::string>(param), without_ansi);
+}
+
+void action_convert(AppContext& ctx, const ArgParam& param) {
+    ctx.content = Converter::comp_conv(ctx.content, std::get<std::string>(param), without_ansi);
+}
+
 void action_replace(AppContext& ctx, const ArgParam& param) {
     const ReplaceParam& r = std::get<ReplaceParam>(param);
     std::vector<Query> queries{Query{r.first, false}};
@@ -210,6 +247,9 @@ void register_line_actions(Registry<ProContentAction>& r) {
     r.add({ARGS_SSORT}, {"sort_length", action_sort_length});
     r.add({ARGS_BLANK}, {"blank", action_blank});
     r.add({ARGS_REPLACE}, {"replace", action_replace});
+    r.add({ARGS_CHR}, {"chr", action_chr});
+    r.add({ARGS_EVAL}, {"eval", action_eval});
+    r.add({ARGS_HEX, ARGS_DEC, ARGS_OCT, ARGS_BIN}, {"convert", action_convert});
 }
 
 void edit_content(AppContext& ctx, long long file_index, long long line_offset) {
@@ -222,7 +262,13 @@ void edit_content(AppContext& ctx, long long file_index, long long line_offset) 
         return;
     }
     const Arguments& a = ctx.u_args;
-    if (a[ARGS_EOL]) add_eol_suffixes(ctx);
+    if (a[ARGS_STRINGS]) {
+        ctx.content = get_strings(ctx.content, static_cast<std::size_t>(ctx.const_dic.integer(DKW::STRINGS_MIN_SEQUENCE_LENGTH)),
+                                  ctx.const_dic.text(DKW::STRINGS_DELIMETER));
+    } else if (a[ARGS_EOL]) {
+        add_eol_suffixes(ctx);
+    }
+    if (a[ARGS_SPECIFIC_FORMATS]) ctx.content = Formatter::format(ctx.content);
     if (a[ARGS_NUMBER]) number_lines(ctx, file_index, line_offset);
     const Slice& range = ctx.arg_parser->file_truncate;
     if (range[0] || range[1] || range[2]) ctx.content = ctx.content.slice(range);
@@ -236,6 +282,10 @@ void edit_content(AppContext& ctx, long long file_index, long long line_offset) 
         bool hyperlink = !a[ARGS_FILE_PREFIX];
         for (std::string& prefix : c.prefixes) prefix = get_file_prefix(ctx, prefix, file_index, hyperlink);
     }
+    if (a[ARGS_B64E]) {
+        std::string encoded = encode_base64_text(joined_rows(c), ctx.arg_parser->file_encoding);
+        ctx.content = ContentBuffer::from_lines({std::move(encoded)});
+    }
     std::vector<std::string> more_lines;
     bool found = print_file(ctx, a[ARGS_MORE] ? &more_lines : nullptr, excluded);
     if (file_index >= 0) ctx.u_files[static_cast<std::size_t>(file_index)].set_contains_queried(found);
@@ -247,6 +297,13 @@ void edit_raw_content(AppContext& ctx, const std::string& raw_bytes, long long f
     if (ctx.u_args[ARGS_STRINGS]) {
         ctx.content = ContentBuffer::from_lines({raw_bytes});
         edit_content(ctx, file_index, 0);
+        return;
+    }
+    if (ctx.u_args[ARGS_B64E]) {
+        std::string encoded = encode_base64(raw_bytes);
+        if (ctx.u_args[ARGS_CLIP]) Clipboard::clipboard += encoded;
+        out().write(encoded);
+        out().put('\n');
         return;
     }
     out().write(raw_bytes);

@@ -12,7 +12,7 @@ namespace {
 
 using test::run_vlx;
 
-TEST(ConvertE2E, DISABLED_EvaluationKeepsOrReplacesTheText) {
+TEST(ConvertE2E, EvaluationKeepsOrReplacesTheText) {
     test::TempDir dir;
     std::string path = dir.write("calc.txt", "I have 4+5 pears\nnothing\na 1+1 b 2*3 c\nx 1/0 y\n");
     auto lower = run_vlx({path, "--eval"});
@@ -22,7 +22,7 @@ TEST(ConvertE2E, DISABLED_EvaluationKeepsOrReplacesTheText) {
     EXPECT_EQ(upper.out, "9\n2,6\n???\n");
 }
 
-TEST(ConvertE2E, DISABLED_DecimalConversionKeepsOnlyNumbers) {
+TEST(ConvertE2E, DecimalConversionKeepsOnlyNumbers) {
     test::TempDir dir;
     std::string path = dir.write("n.txt", "255\nabc\n-0\n");
     auto dec = run_vlx({path, "--dec"});
@@ -35,7 +35,7 @@ TEST(ConvertE2E, DISABLED_DecimalConversionKeepsOnlyNumbers) {
               "-0 [Bin: 0, Oct: 0, Dec: 0]\n");
 }
 
-TEST(ConvertE2E, DISABLED_HexViewOfSeventeenBytes) {
+TEST(ConvertE2E, HexViewOfSeventeenBytes) {
     test::TempDir dir;
     std::string path = dir.write("b.bin", "ABCDEFGHIJKLMNOPQ");
     auto r = run_vlx({path, "--hexview"});
@@ -48,7 +48,7 @@ TEST(ConvertE2E, DISABLED_HexViewOfSeventeenBytes) {
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(ConvertE2E, DISABLED_StringsBase64AndFormatting) {
+TEST(ConvertE2E, StringsBase64AndFormatting) {
     test::TempDir dir;
     std::string bin = dir.write("s.bin", std::string("ab\x01"
                                                      "cdef\x02ghij",

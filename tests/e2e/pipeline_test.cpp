@@ -52,6 +52,9 @@ TEST(Pipeline, LineTransformationsOnOneFile) {
         {"cut reversed", "abc\n", {"[::-1]"}, "cba\n"},
         {"bracket replacement", "a b a\n", {"[a,X]"}, "X b X\n"},
         {"cut applied twice", "abcdef\n", {"[1:]", "[1:]"}, "cdef\n"},
+        {"special characters", std::string("a\tb\0c\x1a\rd\n", 9), {"--chr"}, "a^TABb^NULc^SUB\nd\n"},
+        {"base64 of the processed rows", "ab\ncd\n", {"-n", "--b64e"}, "MSkgYWIKMikgY2Q=\n"},
+        {"base64 decoded first", "aGVsbG8K\n", {"--b64d"}, "hello\n"},
     };
     TempDir dir;
     for (const Case& c : cases) {

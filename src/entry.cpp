@@ -81,6 +81,17 @@ int exception_handler(const std::exception_ptr& failure) {
         logger.warning("If this Exception is unexpected, please raise an official Issue at:");
         logger.warning(std::string(ISSUE_TRACKER_URL));
     }
+    if (int error = logger.stderr_write_error(); error != 0) {
+        // The report itself could not be written: a failure while reporting a failure.
+        if (error == EPIPE) {
+            int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (null_fd >= 0) {
+                ::dup2(null_fd, STDERR_FILENO);
+                ::close(null_fd);
+            }
+        }
+        return 1;
+    }
     return 0;
 }
 

@@ -121,14 +121,17 @@ public:
 };
 
 /// The prompt with the markers line editors use around invisible text, so that colors do not
-/// count toward the prompt's width.
+/// count toward the prompt's width. libedit writes marked text only together with the visible
+/// character after it and drops it at the very end of the prompt, so the reset goes before the
+/// final blank (which shows no color anyway); otherwise the typed text stays colored.
 std::string editor_prompt(const AppContext& ctx) {
     std::string color = ctx.color_dic[CKW::REPL_PREFIX];
     std::string reset = ctx.color_dic[CKW::RESET_ALL];
     std::string p;
     if (!color.empty()) p += "\001" + color + "\002";
-    p += ">>> ";
+    p += ">>>";
     if (!reset.empty()) p += "\001" + reset + "\002";
+    p += ' ';
     return p;
 }
 

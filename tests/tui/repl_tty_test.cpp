@@ -32,7 +32,7 @@ TEST(ReplTerminal, TypedLinesHistoryAndExit) {
 
 TEST(ReplTerminal, EndOfInputQuits) {
     PtySession s(VLXS_BIN, {});
-    ASSERT_TRUE(s.wait_for(">>> "));
+    ASSERT_TRUE(s.wait_for(">>>"));
     settle();
     s.send("\x04");
     EXPECT_EQ(s.wait_exit(), 0);

@@ -56,9 +56,10 @@ std::string write_file_bytes(const std::string& path, std::string_view bytes);
 
 /// Standard input. Text mode: CR LF and CR arrive as LF. One-line mode: the first line without
 /// its line end (and one final Ctrl+Z). Text mode stops at a line ending in Ctrl+Z. Text mode
-/// decodes with `encoding` and `errors` (undecodable bytes become U+FFFD by default).
+/// decodes with `encoding` and `errors` (undecodable bytes become U+FFFD by default); without an
+/// encoding, with the stream's own (UTF-8 unless -R/--Rin changed it).
 std::string get_stdin_content(bool one_line = false, bool binary = false,
-                              std::string_view encoding = "utf-8",
+                              std::string_view encoding = {},
                               ErrorMode errors = ErrorMode::REPLACE);
 
 /// One raw line of standard input without its line end (LF, CR LF); nullopt at end of input.

@@ -146,6 +146,7 @@ std::optional<std::string> read_stdin_line() {
 
 std::string get_stdin_content(bool one_line, bool binary, std::string_view encoding,
                               ErrorMode errors) {
+    if (encoding.empty()) encoding = stdin_encoding();
     if (one_line) {
         std::string line = read_stdin_raw_line(!binary).value_or(std::string());
         strip_line_end(line);

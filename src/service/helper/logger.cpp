@@ -71,7 +71,10 @@ void StatusLogger::write_raw(std::string_view text) {
         ssize_t n = ::write(STDERR_FILENO, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return;  // standard error is gone: nowhere left to report to
+            // Standard error is gone: nowhere left to report to, but the failure handler
+            // must know (its exit status depends on it).
+            stderr_write_error_ = errno;
+            return;
         }
         data += n;
         size -= static_cast<std::size_t>(n);

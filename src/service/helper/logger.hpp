@@ -51,6 +51,8 @@ public:
     void clear_colors();
     /// Closes the destination and returns to standard error.
     void close();
+    /// Error number of the last failed write to standard error (EPIPE when nobody reads it), or 0.
+    int stderr_write_error() const { return stderr_write_error_; }
 
 private:
     template <typename T>
@@ -67,6 +69,7 @@ private:
     LogLevel level_ = LogLevel::INFO;
     std::string debug_color_, info_color_, warning_color_, error_color_, critical_color_, reset_;
     std::FILE* log_file_ = nullptr;
+    int stderr_write_error_ = 0;
 };
 
 extern StatusLogger logger;

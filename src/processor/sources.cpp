@@ -1,5 +1,6 @@
 #include "processor/sources.hpp"
 
+#include <map>
 #include <set>
 
 #include "const/argconstants.hpp"
@@ -7,6 +8,7 @@
 #include "service/helper/io_helper.hpp"
 #include "service/helper/output.hpp"
 #include "service/helper/text_escapes.hpp"
+#include "web/url_source.hpp"
 
 namespace velmora {
 
@@ -48,7 +50,17 @@ void materialize_context_sources(AppContext& ctx, TmpFileHelper& tmp_files) {
         ctx.known_files.push_back(path);
         ctx.u_files.set_temp_file_echo(path);
     }
-    // Web addresses (-U) become temporary files once URL sources are available.
+    if (ctx.u_args[ARGS_URI]) {
+        // Each address's body is streamed into its own temporary file, in the order typed.
+        std::map<std::string, std::string> url_files;
+        for (const std::string& url : ctx.valid_urls) {
+            std::string path = tmp_files.generate_temp_file_name();
+            read_url_into_file(url, path);
+            ctx.known_files.push_back(path);
+            url_files[path] = url;
+        }
+        ctx.u_files.set_temp_files_url(url_files);
+    }
     if (ctx.u_args[ARGS_STDIN]) {
         bool one_line = ctx.u_args[ARGS_ONELINE];
         bool raw = ctx.u_args[ARGS_RAW];

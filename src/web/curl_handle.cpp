@@ -77,7 +77,8 @@ TransferResult CurlHandle::get(const std::string& url, const TransferLimits& lim
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.stall_timeout_s);
     }
-    if (limits.total_timeout_ms > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limits.total_timeout_ms);
+    if (limits.total_timeout_ms > 0)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limits.total_timeout_ms);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
@@ -86,7 +87,8 @@ TransferResult CurlHandle::get(const std::string& url, const TransferLimits& lim
     CURLcode code = curl_easy_perform(h);
     if (code == CURLE_OK) return TransferResult::OK;
     if (state.sink_stopped) return TransferResult::SINK_STOPPED;
-    if (code == CURLE_ABORTED_BY_CALLBACK || interrupt_pending()) return TransferResult::INTERRUPTED;
+    if (code == CURLE_ABORTED_BY_CALLBACK || interrupt_pending())
+        return TransferResult::INTERRUPTED;
     return TransferResult::FAILED;
 }
 

@@ -21,14 +21,14 @@ struct TransferLimits {
 using BodySink = std::function<bool(std::string_view)>;
 
 enum class TransferResult {
-    OK,           ///< the whole body arrived with a success status
-    FAILED,       ///< network, protocol or time-out failure, or an error status of the server
-    SINK_STOPPED, ///< the sink refused a piece
-    INTERRUPTED,  ///< Ctrl+C was pressed during the transfer
+    OK,            ///< the whole body arrived with a success status
+    FAILED,        ///< network, protocol or time-out failure, or an error status of the server
+    SINK_STOPPED,  ///< the sink refused a piece
+    INTERRUPTED,   ///< Ctrl+C was pressed during the transfer
 };
 
 class CurlHandle {
-public:
+  public:
     /// Throws std::runtime_error when libcurl cannot give a handle.
     CurlHandle();
     ~CurlHandle();
@@ -39,7 +39,7 @@ public:
     /// An HTTP status of 400 or more is a failure.
     TransferResult get(const std::string& url, const TransferLimits& limits, const BodySink& sink);
 
-private:
+  private:
     void* handle_;  ///< the CURL easy handle
 };
 

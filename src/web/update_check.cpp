@@ -126,8 +126,8 @@ void print_update_information(std::string_view package, std::string_view current
     std::optional<std::string> url = update_metadata_url(package);
     if (!url) return;
     std::optional<std::string> document = fetch_document(*url);
-    std::string latest =
-        document ? latest_version_from_metadata(*document, current_version) : std::string(NO_VERSION);
+    std::string latest = document ? latest_version_from_metadata(*document, current_version)
+                                  : std::string(NO_VERSION);
     int status = new_version_available(current_version, latest);
     if (status == STATUS_UP_TO_DATE) return;
 

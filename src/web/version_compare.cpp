@@ -57,7 +57,8 @@ std::string only_alpha(std::string_view part) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         }
     } else {
-        icu::UnicodeString::fromUTF8(icu::StringPiece(part.data(), static_cast<int32_t>(part.size())))
+        icu::UnicodeString::fromUTF8(
+            icu::StringPiece(part.data(), static_cast<int32_t>(part.size())))
             .toLower()
             .toUTF8String(lower);
     }

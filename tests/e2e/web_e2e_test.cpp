@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "const/build_info.hpp"
 #include "local_http_server.hpp"
@@ -32,10 +33,10 @@ std::string error_text(const std::string& url) {
 }
 
 class UrlSourceE2E : public ::testing::Test {
-protected:
+  protected:
     LocalHttpServer server_{[](const std::string& path) {
         HttpReply r;
-        if (path == "/one") {
+        if (path == "/one" || path == "/a-rather-long-page-name.txt") {
             r.body = "one a\none b\n";
         } else if (path == "/two") {
             r.body = "two\n";
@@ -58,10 +59,13 @@ protected:
 TEST_F(UrlSourceE2E, PrintsBodiesAfterTheFilesInAddressOrder) {
     TempDir dir;
     std::string file = dir.write("local.txt", "local\n");
-    RunResult r = run_vlx({file, "-U", server_.url("/two"), server_.url("/one")}, local_options());
+    TempDir tmp;
+    RunResult r = run_vlx({file, "-U", server_.url("/two"), server_.url("/one")},
+                          local_options({{"TMPDIR", tmp.path().string()}}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "local\ntwo\none a\none b\n");
     EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "temporary files are removed";
 }
 
 TEST_F(UrlSourceE2E, FollowsRedirects) {
@@ -104,14 +108,29 @@ TEST_F(UrlSourceE2E, ServerThatNeverAnswersTimesOut) {
     EXPECT_EQ(r.out, error_text(server_.url("/silent")) + "\ntwo\n");
 }
 
+TEST_F(UrlSourceE2E, CtrlCEndsAWaitingFetchAndRemovesTheTemporaryFile) {
+    TempDir tmp;
+    RunOptions options = local_options({{"TMPDIR", tmp.path().string()}});
+    options.interrupt_after = std::chrono::milliseconds(500);
+    options.timeout = std::chrono::seconds(15);
+    RunResult r = run_vlx({"-U", server_.url("/silent")}, options);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, "");  // ended by the interrupt, not by the time-out's error text
+    EXPECT_EQ(r.err, "\n\nKeyboardInterrupt \n");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+}
+
 TEST_F(UrlSourceE2E, AddressIsTheDisplayNameOfItsContent) {
-    // 31 characters and more are shortened to the first 20, "..." and the last 10.
-    std::string url = server_.url("/one");
-    ASSERT_GT(url.size(), 30u);
-    std::string shown = "<URL " + url.substr(0, 20) + "..." + url.substr(url.size() - 10) + ">";
-    RunResult r = run_vlx({"-U", url, "--fp"}, local_options());
+    // Up to 30 characters the address is shown whole; longer ones are shortened to the first 20,
+    // "..." and the last 10.
+    std::string short_url = server_.url("/two");
+    std::string long_url = server_.url("/a-rather-long-page-name.txt");
+    ASSERT_LE(short_url.size(), 30u);
+    std::string long_shown = long_url.substr(0, 20) + "..." + long_url.substr(long_url.size() - 10);
+    RunResult r = run_vlx({"-U", short_url, long_url, "--fp"}, local_options());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("<URL " + short_url + ">"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("<URL " + long_shown + ">"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("one b"), std::string::npos) << r.out;
 }
 
@@ -178,7 +197,7 @@ std::string metadata(const std::string& stable, const std::string& releases = "{
 }
 
 class UpdateCheckE2E : public ::testing::Test {
-protected:
+  protected:
     Versions v_ = versions();
     LocalHttpServer server_{[this](const std::string& path) {
         HttpReply r;
@@ -192,13 +211,13 @@ protected:
         } else if (path == "/unsafe-pre") {
             r.body = metadata(v_.minor_pre);
         } else if (path == "/current-then-pre") {
-            r.body = metadata(v_.current, R"({")" + v_.current +
-                                              R"(":[{"upload_time":"2024-01-01T00:00:00"}],")" +
-                                              v_.patch_pre +
-                                              R"(":[{"upload_time":"2024-06-01T00:00:00"}]})");
+            r.body =
+                metadata(v_.current,
+                         R"({")" + v_.current + R"(":[{"upload_time":"2024-01-01T00:00:00"}],")" +
+                             v_.patch_pre + R"(":[{"upload_time":"2024-06-01T00:00:00"}]})");
         } else if (path == "/current") {
-            r.body = metadata(v_.current, R"({")" + v_.current +
-                                              R"(":[{"upload_time":"2024-01-01T00:00:00"}]})");
+            r.body = metadata(
+                v_.current, R"({")" + v_.current + R"(":[{"upload_time":"2024-01-01T00:00:00"}]})");
         } else if (path == "/older") {
             r.body = metadata(v_.older);
         } else if (path == "/garbage") {
@@ -220,8 +239,7 @@ protected:
 
 TEST_F(UpdateCheckE2E, EachKindOfNoticeAfterTheVersionText) {
     const std::string changelog = "Take a look at the changelog here:\n" + CHANGELOG + "\n";
-    const std::string stable_tail =
-        "To update, run:\npython3 -m pip install --upgrade velmora\n";
+    const std::string stable_tail = "To update, run:\npython3 -m pip install --upgrade velmora\n";
     const std::string drastic =
         "Warning: Due to the drastic version increase, backwards compatibility is no longer "
         "guaranteed!\nYou may experience fundamental differences.\n";

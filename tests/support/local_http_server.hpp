@@ -36,7 +36,7 @@ struct HttpReply {
 };
 
 class LocalHttpServer {
-public:
+  public:
     using Handler = std::function<HttpReply(const std::string& path)>;
 
     explicit LocalHttpServer(Handler handler) : handler_(std::move(handler)) {
@@ -88,7 +88,7 @@ public:
         return requests_;
     }
 
-private:
+  private:
     // Waits for `fd` to be readable or the server to stop; false when stopping.
     bool wait_readable(int fd) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
@@ -142,12 +142,18 @@ private:
 
     static std::string reason(int status) {
         switch (status) {
-            case 200: return "OK";
-            case 301: return "Moved Permanently";
-            case 302: return "Found";
-            case 404: return "Not Found";
-            case 500: return "Internal Server Error";
-            default: return "Status";
+            case 200:
+                return "OK";
+            case 301:
+                return "Moved Permanently";
+            case 302:
+                return "Found";
+            case 404:
+                return "Not Found";
+            case 500:
+                return "Internal Server Error";
+            default:
+                return "Status";
         }
     }
 

@@ -5,8 +5,8 @@
 #include <stdlib.h>
 
 #include <fstream>
-#include <optional>
 #include <iterator>
+#include <optional>
 
 #include "local_http_server.hpp"
 #include "service/helper/tmp_file_helper.hpp"
@@ -126,7 +126,7 @@ TEST(LatestVersionFromMetadata, ReadsStableVersionOrNewestRelease) {
 }
 
 class EnvVar {
-public:
+  public:
     EnvVar(const char* name, const char* value) : name_(name) {
         if (const char* old = ::getenv(name)) old_ = old;
         if (value) {
@@ -143,7 +143,7 @@ public:
         }
     }
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> old_;
 };
@@ -172,7 +172,7 @@ std::string read_file(const std::string& path) {
 }
 
 class ReadUrl : public ::testing::Test {
-protected:
+  protected:
     // Loopback only, also when the environment names a proxy.
     EnvVar no_proxy_{"no_proxy", "*"};
     EnvVar no_proxy_upper_{"NO_PROXY", "*"};

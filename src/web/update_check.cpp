@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/errors.hpp"
+#include "service/helper/interrupt.hpp"
 #include "service/helper/logger.hpp"
 #include "web/curl_handle.hpp"
 #include "web/version_compare.hpp"
@@ -74,22 +75,17 @@ std::string newest_release(const Json& doc) {
 
 std::optional<std::string> fetch_document(const std::string& url) {
     std::string body;
-    try {
-        CurlHandle handle;
-        TransferResult result = handle.get(url, UPDATE_LIMITS, [&body](std::string_view piece) {
-            if (body.size() + piece.size() > MAX_DOCUMENT_SIZE) return false;
-            body.append(piece);
-            return true;
-        });
-        if (result == TransferResult::INTERRUPTED) throw KeyboardInterrupt();
-        if (result != TransferResult::OK) return std::nullopt;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    } catch (const KeyboardInterrupt&) {
-        throw;
-    } catch (const std::runtime_error&) {
-        return std::nullopt;
+    CurlHandle handle;
+    TransferResult result = handle.get(url, UPDATE_LIMITS, [&body](std::string_view piece) {
+        if (body.size() + piece.size() > MAX_DOCUMENT_SIZE) return false;
+        body.append(piece);
+        return true;
+    });
+    if (result == TransferResult::INTERRUPTED) {
+        check_interrupt();
+        throw KeyboardInterrupt();
     }
+    if (result != TransferResult::OK) return std::nullopt;
     return body;
 }
 
@@ -123,12 +119,20 @@ std::string latest_version_from_metadata(std::string_view document, std::string_
 }
 
 void print_update_information(std::string_view package, std::string_view current_version) {
-    std::optional<std::string> url = update_metadata_url(package);
-    if (!url) return;
-    std::optional<std::string> document = fetch_document(*url);
-    std::string latest = document ? latest_version_from_metadata(*document, current_version)
-                                  : std::string(NO_VERSION);
-    int status = new_version_available(current_version, latest);
+    std::string latest;
+    int status = STATUS_UP_TO_DATE;
+    try {
+        std::optional<std::string> url = update_metadata_url(package);
+        if (!url) return;
+        std::optional<std::string> document = fetch_document(*url);
+        latest = document ? latest_version_from_metadata(*document, current_version)
+                          : std::string(NO_VERSION);
+        status = new_version_available(current_version, latest);
+    } catch (const KeyboardInterrupt&) {
+        throw;
+    } catch (const std::exception&) {
+        return;  // the check never disturbs the help or version text it follows
+    }
     if (status == STATUS_UP_TO_DATE) return;
 
     std::string name(package);

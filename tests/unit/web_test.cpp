@@ -104,6 +104,10 @@ TEST(LatestVersionFromMetadata, ReadsStableVersionOrNewestRelease) {
          R"({"info":{"version":"2.0.1"},"releases":{"2.0.1":[{"upload_time":"1999-01-01T00:00:00"}],
              "9.0.0b1":[]}})",
          "2.0.1", "2.0.1"},
+        {"release without files beats one uploaded before 1970",
+         R"({"info":{"version":"2.0.1"},"releases":{"2.0.1":[{"upload_time":"1965-01-01T00:00:00"}],
+             "9.0.0b1":[]}})",
+         "2.0.1", "9.0.0b1"},
         {"ties keep the document's order",
          R"({"info":{"version":"2.0.1"},"releases":{
              "3.0.0rc1":[{"upload_time":"2022-01-01T00:00:00"}],

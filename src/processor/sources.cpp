@@ -1,11 +1,13 @@
 #include "processor/sources.hpp"
 
+#include <map>
 #include <set>
 
 #include "const/argconstants.hpp"
 #include "processor/registry.hpp"
 #include "service/helper/io_helper.hpp"
 #include "service/helper/output.hpp"
+#include "web/url_source.hpp"
 
 namespace velmora {
 
@@ -44,7 +46,17 @@ void materialize_context_sources(AppContext& ctx, TmpFileHelper& tmp_files) {
         ctx.known_files.push_back(path);
         ctx.u_files.set_temp_file_echo(path);
     }
-    // Web addresses (-U) become temporary files once URL sources are available.
+    if (ctx.u_args[ARGS_URI]) {
+        // Each address's body is streamed into its own temporary file, in the order typed.
+        std::map<std::string, std::string> url_files;
+        for (const std::string& url : ctx.valid_urls) {
+            std::string path = tmp_files.generate_temp_file_name();
+            read_url_into_file(url, path);
+            ctx.known_files.push_back(path);
+            url_files[path] = url;
+        }
+        ctx.u_files.set_temp_files_url(url_files);
+    }
     if (ctx.u_args[ARGS_STDIN]) {
         bool one_line = ctx.u_args[ARGS_ONELINE];
         bool raw = ctx.u_args[ARGS_RAW];

@@ -13,6 +13,7 @@
 #include "service/helper/program_paths.hpp"
 #include "service/helper/pyrepr.hpp"
 #include "service/more.hpp"
+#include "web/update_check.hpp"
 
 namespace velmora {
 
@@ -133,6 +134,8 @@ void show_help(bool repl) {
     } catch (const ExitRequest&) {
         // quitting the pager only ends the paging; the help still ends the run
     }
+    out().flush();  // the help is on screen before the update check waits for the network
+    print_update_information(PRODUCT_NAME, VERSION);
 }
 
 void show_version(bool repl) {
@@ -143,6 +146,7 @@ void show_version(bool repl) {
     print_lines({"", dashes, version_line.substr(0, version_line.size() - 1), dashes, "",
                  "Built with: \t" + built_with, "Install time: \t" + install_time(),
                  "Author: \t" + std::string(AUTHOR), ""});
+    print_update_information(PRODUCT_NAME, VERSION);
 }
 
 void show_debug(AppContext& ctx, const Suggestions& suggestions) {

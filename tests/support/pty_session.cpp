@@ -28,6 +28,7 @@ PtySession::PtySession(const std::string& binary, const std::vector<std::string>
     if (pid == 0) {
         ::setenv("VELMORA_CONFIG_DIR", config_dir_.c_str(), 1);
         ::setenv("TERM", "xterm", 1);
+        ::setenv("VELMORA_UPDATE_URL", "off", 1);  // never the real package index in tests
         ::unsetenv("COLUMNS");
         ::unsetenv("LINES");
         for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);

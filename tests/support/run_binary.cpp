@@ -39,6 +39,9 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
         if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
     }
     env["VELMORA_CONFIG_DIR"] = config_dir.path().string();
+    // No test may reach the real package index: the update check after -h/-v is off unless a
+    // test points VELMORA_UPDATE_URL at its own server on 127.0.0.1.
+    env["VELMORA_UPDATE_URL"] = "off";
     for (const auto& [k, v] : options.env) env[k] = v;
     for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
     std::vector<char*> envp;

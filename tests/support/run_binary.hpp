@@ -32,7 +32,8 @@ struct RunOptions {
     std::size_t stdout_limit = 0;
 };
 
-/// Runs `binary` with `args`. VELMORA_CONFIG_DIR points to a fresh folder unless `env` sets it.
+/// Runs `binary` with `args`. VELMORA_CONFIG_DIR points to a fresh folder and the update check
+/// is off (VELMORA_UPDATE_URL=off) unless `env` sets them.
 RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
                      const RunOptions& options = {});
 

@@ -149,11 +149,11 @@ Visualizer::Visualizer(std::vector<std::string> files_, std::string v_type_, Sli
 void Visualizer::set_flags(bool debug) { debug_mode = debug; }
 
 const std::string& Visualizer::get_color_byte_view(int byte) {
-    return **byte_view_cache().get_or_compute(byte, [byte] { return byte_view_color(byte); });
+    return *byte_view_cache().get_or_compute(byte, [byte] { return byte_view_color(byte); });
 }
 
 const std::string& Visualizer::get_color_entropy(int entropy) {
-    return **entropy_cache().get_or_compute(entropy, [entropy] { return entropy_color(entropy); });
+    return *entropy_cache().get_or_compute(entropy, [entropy] { return entropy_color(entropy); });
 }
 
 long long Visualizer::cell_width() {
@@ -204,6 +204,7 @@ void CellPainter::finish() {
 }
 
 void Visualizer::visualize_files() const {
+    slice_span(0, truncate);  // a zero step fails before anything is drawn
     for (const std::string& path : files) {
         out().write("Visualizing '" + path + "':\n");
         try {

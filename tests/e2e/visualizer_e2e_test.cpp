@@ -63,7 +63,7 @@ std::string paint(const Rows& rows, const std::function<std::string(int)>& color
                 previous = c;
             }
             if (debug) {
-                char number[8];
+                char number[16];
                 std::snprintf(number, sizeof number, "%4d", cell);
                 text += number;
             } else {
@@ -352,8 +352,10 @@ TEST_F(VisualizerE2E, TruncationNarrowTerminalAndDebugNumbers) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, heading(path) + paint(c.rows, byte_color, true, true)) << c.args[2];
     }
+    // A zero step fails as it does for line ranges, before anything is drawn.
     RunResult zero_step = vlx({"--visb", path, "trunc=::0"}, false);
-    EXPECT_NE(zero_step.status, 0);
+    EXPECT_EQ(zero_step.out, "");
+    EXPECT_NE(zero_step.err.find("ValueError: slice step cannot be zero"), std::string::npos) << zero_step.err;
 }
 
 }  // namespace

@@ -99,7 +99,9 @@ std::vector<std::uint8_t> read_head(const std::string& path, const Slice& trunca
 class CurveDrawer {
   public:
     CurveDrawer(const std::string& kind, std::size_t side, CellPainter::ColorFn color)
-        : painter_(color), scan_(side) {
+        : painter_(color),
+          scan_(side),
+          sink_([this](std::span<const int> row) { painter_.paint_row(row); }) {
         if (kind == "ZOrderCurveView") layout_.emplace(CurveLayout::Kind::ZORDER, side);
         if (kind == "HilbertCurveView" || kind == "ShannonEntropy")
             layout_.emplace(CurveLayout::Kind::HILBERT, side);
@@ -107,29 +109,25 @@ class CurveDrawer {
     }
 
     void feed(std::span<const std::uint8_t> values) {
-        rows_.clear();
         if (!layout_) {
-            scan_.feed(values, false, rows_);
-        } else {
-            for (std::uint8_t v : values) {
-                block_.push_back(v);
-                if (block_.size() == layout_->block_size()) {
-                    layout_->block_rows(block_, rows_);
-                    block_.clear();
-                }
+            scan_.feed(values, false, sink_);
+            return;
+        }
+        for (std::uint8_t v : values) {
+            block_.push_back(v);
+            if (block_.size() == layout_->block_size()) {
+                layout_->block_rows(block_, sink_);
+                block_.clear();
             }
         }
-        painter_.paint(rows_);
     }
 
     void finish() {
-        rows_.clear();
         if (!layout_) {
-            scan_.feed({}, true, rows_);
+            scan_.feed({}, true, sink_);
         } else if (!block_.empty()) {
-            layout_->block_rows(block_, rows_);
+            layout_->block_rows(block_, sink_);
         }
-        painter_.paint(rows_);
         CellPainter::finish();
     }
 
@@ -138,7 +136,7 @@ class CurveDrawer {
     ScanRows scan_;
     std::optional<CurveLayout> layout_;
     std::vector<std::uint8_t> block_;
-    CurveRows rows_;
+    RowSink sink_;
 };
 
 }  // namespace
@@ -168,9 +166,13 @@ long long Visualizer::cell_width() {
 }
 
 void CellPainter::paint(const CurveRows& rows) {
+    for (const CurveRow& row : rows) paint_row(row);
+}
+
+void CellPainter::paint_row(std::span<const int> row) {
     const bool debug = Visualizer::debug_mode;
     const std::string& block = GRAY_SCALE_VECTOR[0];
-    for (const CurveRow& row : rows) {
+    {
         text_.clear();
         for (int cell : row) {
             if (cell == EMPTY_CELL) {
@@ -192,7 +194,7 @@ void CellPainter::paint(const CurveRows& rows) {
                 text_ += block;
             }
         }
-        if (text_.empty()) continue;
+        if (text_.empty()) return;
         text_ += '\n';
         out().write(text_);
     }
@@ -257,6 +259,7 @@ void Visualizer::visualize_entropy(const std::string& path) const {
     });
 
     std::vector<std::uint8_t> values;
+    if (in_memory) values.reserve(static_cast<std::size_t>(length));
     long long done = 0;
     EntropyStream stream(length, std::move(head), [&](std::span<const std::uint8_t> piece) {
         done += static_cast<long long>(piece.size());

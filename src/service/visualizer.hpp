@@ -57,6 +57,7 @@ class CellPainter {
     using ColorFn = const std::string& (*)(int);
     explicit CellPainter(ColorFn color) : color_(color) {}
     void paint(const CurveRows& rows);
+    void paint_row(std::span<const int> row);
     /// The closing reset line.
     static void finish();
 

@@ -65,7 +65,8 @@ int EntropyWindow::exact_value() const {
 
 int EntropyWindow::value() const {
     if (fixed_sum_ == 0) return 0;  // one byte value fills the window
-    double approx = static_cast<double>(fixed_sum_) / FIXED_ONE * ENTROPY_SCALE;
+    constexpr double TO_VALUE = ENTROPY_SCALE / FIXED_ONE;
+    double approx = static_cast<double>(fixed_sum_) * TO_VALUE;
     double fraction = approx - std::floor(approx);
     if (fraction < MARGIN || fraction > 1.0 - MARGIN) return exact_value();
     return static_cast<int>(approx);

@@ -46,49 +46,50 @@ CurveLayout::CurveLayout(Kind kind, std::size_t side) : side_(side), index_(side
     }
 }
 
-void CurveLayout::block_rows(std::span<const std::uint8_t> block, CurveRows& rows) const {
-    const std::size_t first = rows.size();
-    std::size_t keep = first;  // rows up to here hold at least one value
-    for (std::size_t y = 0; y < side_; ++y) {
-        CurveRow row(side_, EMPTY_CELL);
-        bool any = false;
-        for (std::size_t x = 0; x < side_; ++x) {
-            std::size_t at = index_[y * side_ + x];
-            if (at < block.size()) {
-                row[x] = block[at];
-                any = true;
-            }
+void CurveLayout::block_rows(std::span<const std::uint8_t> block, const RowSink& sink) {
+    const std::size_t cells = side_ * side_;
+    cells_.resize(cells);
+    std::size_t keep = 0;  // rows up to here hold at least one value
+    for (std::size_t c = 0; c < cells; ++c) {
+        std::size_t at = index_[c];
+        if (at < block.size()) {
+            cells_[c] = block[at];
+            keep = c / side_ + 1;
+        } else {
+            cells_[c] = EMPTY_CELL;
         }
-        rows.push_back(std::move(row));
-        if (any) keep = rows.size();
     }
-    rows.resize(keep);
+    for (std::size_t y = 0; y < keep; ++y)
+        sink(std::span<const int>(cells_.data() + y * side_, side_));
 }
 
-void ScanRows::emit(CurveRows& rows) {
-    CurveRow row(pending_.begin(), pending_.end());
+void ScanRows::emit(const RowSink& sink) {
     if (row_number_ % 2 == 1) {
-        std::reverse(row.begin(), row.end());
-        row.insert(row.begin(), side_ - row.size(), EMPTY_CELL);
+        row_.assign(side_ - pending_.size(), EMPTY_CELL);
+        row_.insert(row_.end(), pending_.rbegin(), pending_.rend());
+        sink(row_);
+    } else {
+        sink(pending_);
     }
-    rows.push_back(std::move(row));
     pending_.clear();
     ++row_number_;
 }
 
-void ScanRows::feed(std::span<const std::uint8_t> values, bool last, CurveRows& rows) {
+void ScanRows::feed(std::span<const std::uint8_t> values, bool last, const RowSink& sink) {
     for (std::uint8_t v : values) {
         pending_.push_back(v);
-        if (pending_.size() == side_) emit(rows);
+        if (pending_.size() == side_) emit(sink);
     }
-    if (last && !pending_.empty()) emit(rows);
+    if (last && !pending_.empty()) emit(sink);
 }
 
 CurveRows SpaceFilling::get_scan_curve(std::span<const std::uint8_t> data, long long width) {
     auto side = static_cast<std::size_t>(
         get_fit_terminal_square(static_cast<long long>(data.size()), width));
     CurveRows rows;
-    ScanRows(side).feed(data, true, rows);
+    ScanRows(side).feed(data, true, [&rows](std::span<const int> row) {
+        rows.emplace_back(row.begin(), row.end());
+    });
     return rows;
 }
 
@@ -100,8 +101,12 @@ CurveRows blocks_along(CurveLayout::Kind kind, std::span<const std::uint8_t> dat
         get_fit_terminal_square(static_cast<long long>(data.size()), width));
     CurveLayout layout(kind, side);
     CurveRows rows;
+    RowSink collect = [&rows](std::span<const int> row) {
+        rows.emplace_back(row.begin(), row.end());
+    };
     for (std::size_t at = 0; at < data.size(); at += layout.block_size()) {
-        layout.block_rows(data.subspan(at, std::min(layout.block_size(), data.size() - at)), rows);
+        layout.block_rows(data.subspan(at, std::min(layout.block_size(), data.size() - at)),
+                          collect);
     }
     return rows;
 }

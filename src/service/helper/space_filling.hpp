@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace velmora {
 inline constexpr int EMPTY_CELL = -1;
 using CurveRow = std::vector<int>;
 using CurveRows = std::vector<CurveRow>;
+/// Receives one row of cells; the cells are only valid during the call.
+using RowSink = std::function<void(std::span<const int>)>;
 
 /// The largest power of two s with s * s <= length and s <= width, and at least 1.
 long long get_fit_terminal_square(long long length, long long width);
@@ -39,27 +42,30 @@ class CurveLayout {
 
     std::size_t side() const { return side_; }
     std::size_t block_size() const { return side_ * side_; }
-    /// The rows of one block of at most side * side values. Trailing rows without any value are
-    /// left out, so that an empty block shows nothing; every value of the block is shown.
-    void block_rows(std::span<const std::uint8_t> block, CurveRows& rows) const;
+    /// Hands `sink` the rows of one block of at most side * side values. Trailing rows without
+    /// any value are left out, so that an empty block shows nothing; every value of the block is
+    /// shown.
+    void block_rows(std::span<const std::uint8_t> block, const RowSink& sink);
 
   private:
     std::size_t side_;
     std::vector<std::size_t> index_;  // row-major cell -> position along the curve
+    std::vector<int> cells_;          // one block, row-major
 };
 
 /// Cuts a stream of values into the rows of the scan curve, keeping the row count across pieces.
 class ScanRows {
   public:
     explicit ScanRows(std::size_t side) : side_(side) {}
-    /// Appends the rows completed by `values`; `last` flushes a final short row.
-    void feed(std::span<const std::uint8_t> values, bool last, CurveRows& rows);
+    /// Hands out the rows completed by `values`; `last` flushes a final short row.
+    void feed(std::span<const std::uint8_t> values, bool last, const RowSink& sink);
 
   private:
-    void emit(CurveRows& rows);
+    void emit(const RowSink& sink);
     std::size_t side_;
     std::size_t row_number_ = 0;
-    std::vector<std::uint8_t> pending_;
+    std::vector<int> pending_;
+    std::vector<int> row_;
 };
 
 }  // namespace velmora

@@ -172,32 +172,30 @@ void CellPainter::paint(const CurveRows& rows) {
 void CellPainter::paint_row(std::span<const int> row) {
     const bool debug = Visualizer::debug_mode;
     const std::string& block = GRAY_SCALE_VECTOR[0];
-    {
-        text_.clear();
-        for (int cell : row) {
-            if (cell == EMPTY_CELL) {
-                text_.append(debug ? 4 : 2, ' ');
-                continue;
-            }
-            const std::string& color = color_(cell);
-            if (previous_ == nullptr || *previous_ != color) {
-                text_ += CVis::COLOR_RESET;
-                text_ += color;
-                previous_ = &color;
-            }
-            if (debug) {
-                char number[16];
-                std::snprintf(number, sizeof number, "%4d", cell);
-                text_ += number;
-            } else {
-                text_ += block;
-                text_ += block;
-            }
+    text_.clear();
+    for (int cell : row) {
+        if (cell == EMPTY_CELL) {
+            text_.append(debug ? 4 : 2, ' ');
+            continue;
         }
-        if (text_.empty()) return;
-        text_ += '\n';
-        out().write(text_);
+        const std::string& color = color_(cell);
+        if (previous_ == nullptr || *previous_ != color) {
+            text_ += CVis::COLOR_RESET;
+            text_ += color;
+            previous_ = &color;
+        }
+        if (debug) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%4d", cell);
+            text_ += number;
+        } else {
+            text_ += block;
+            text_ += block;
+        }
     }
+    if (text_.empty()) return;
+    text_ += '\n';
+    out().write(text_);
 }
 
 void CellPainter::finish() {
@@ -247,7 +245,7 @@ void Visualizer::visualize_entropy(const std::string& path) const {
     const bool in_memory = length <= ENTROPY_IN_MEMORY_LIMIT;
     // Streamed values are drawn while they are computed: the bar then only shows when the
     // drawing does not go to the same terminal.
-    const bool show_bar = in_memory || !out().is_terminal();
+    const bool show_bar = length > 0 && (in_memory || !out().is_terminal());
     PBar bar(length, "Calculating Entropy", "", 1, 100, "\u2501", "\u257A");
     std::optional<PBar::Session> session;
     if (show_bar) {

@@ -19,6 +19,7 @@
 #include "service/converter.hpp"
 #include "service/more.hpp"
 #include "service/summary.hpp"
+#include "service/visualizer.hpp"
 
 namespace velmora {
 
@@ -71,6 +72,7 @@ void init(AppContext& ctx, bool repl) {
     Summary::set_flags(ctx.const_dic.boolean(DKW::SUMMARY_UNIQUE_ELEMENTS));
     Summary::set_colors(ctx.color_dic);
     PBar::set_colors(ctx.color_dic);
+    Visualizer::set_flags(ctx.u_args[ARGS_DEBUG]);
     Converter::set_flags(ctx.u_args[ARGS_DEBUG]);
     Converter::set_colors(ctx.color_dic);
 }

@@ -6,6 +6,7 @@
 #include "service/file_attributes.hpp"
 #include "service/more.hpp"
 #include "service/summary.hpp"
+#include "service/visualizer.hpp"
 
 namespace velmora {
 
@@ -54,11 +55,26 @@ bool show_charcount_only(AppContext& ctx) {
     return true;
 }
 
+/// One action per view, each under its own name, so that several views given together all run.
+PreContentAction visualization(const std::string& view) {
+    return {"_visualize_" + view, [view](AppContext& ctx) {
+                std::vector<std::string> paths;
+                for (const File& file : ctx.u_files) paths.push_back(file.path);
+                Visualizer(paths, view, ctx.arg_parser->file_truncate).visualize_files();
+                return true;
+            }};
+}
+
 }  // namespace
 
 void register_pre_content_actions(Registry<PreContentAction>& r) {
     r.add({ARGS_FFILES, ARGS_DDIRECTORIES}, {"_show_files_only", show_files_only});
     r.add({ARGS_DATA, ARGS_CHECKSUM}, {"_show_meta_and_checksum", show_meta_and_checksum});
+    r.add({ARGS_VISUALIZE_B}, visualization("ByteView"));
+    r.add({ARGS_VISUALIZE_Z}, visualization("ZOrderCurveView"));
+    r.add({ARGS_VISUALIZE_H}, visualization("HilbertCurveView"));
+    r.add({ARGS_VISUALIZE_E}, visualization("ShannonEntropy"));
+    r.add({ARGS_VISUALIZE_D}, visualization("DigraphDotPlotView"));
     r.add({ARGS_LESS}, {"_page_files_lazily", page_files_lazily});
     r.add({ARGS_SSUM}, {"_show_sum_only", show_sum_only});
     r.add({ARGS_WWORDCOUNT}, {"_show_wordcount_only", show_wordcount_only});

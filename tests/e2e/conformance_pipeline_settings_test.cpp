@@ -26,7 +26,9 @@ std::string rows(int count, std::vector<int> hits) {
     for (int i = 1; i <= count; ++i) {
         bool hit = false;
         for (int h : hits) hit = hit || h == i;
-        text += "r" + std::to_string(i) + (hit ? " HIT" : "") + "\n";
+        text += 'r';
+        text += std::to_string(i);
+        text += hit ? " HIT\n" : "\n";
     }
     return text;
 }

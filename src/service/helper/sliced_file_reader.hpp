@@ -1,0 +1,50 @@
+#pragma once
+// Reads the bytes of a file selected by a (start, stop, step) slice, in order, a piece at a time,
+// so that views over very large files never hold the whole file in memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "domain/arguments.hpp"
+#include "service/helper/io_posix.hpp"
+
+namespace velmora {
+
+/// The positions of a slice over a sequence of n values as first position, step and count, with
+/// the same clamping as `slice_indices` but without listing them. Throws VelmoraError
+/// ("ValueError") for a step of 0.
+struct SliceSpan {
+    long long start = 0;
+    long long step = 1;
+    long long count = 0;
+    long long at(long long k) const { return start + k * step; }
+};
+SliceSpan slice_span(long long n, const Slice& slice);
+
+class SlicedFileReader {
+  public:
+    /// Opens the file; throws IoError when it cannot be opened or read.
+    SlicedFileReader(const std::string& path, const Slice& slice);
+
+    /// Number of bytes the slice selects.
+    long long size() const { return span_.count; }
+    /// Copies the next selected bytes into `buffer` (at most `capacity`); 0 at the end. A file
+    /// that shrinks while it is read simply ends early.
+    std::size_t read(std::uint8_t* buffer, std::size_t capacity);
+
+  private:
+    std::size_t read_memory(std::uint8_t* buffer, std::size_t capacity);
+
+    std::string path_;
+    io_posix::FileDescriptor fd_;
+    SliceSpan span_;
+    long long next_ = 0;  // index within the slice of the next byte to deliver
+    std::vector<std::uint8_t> chunk_;
+    // Pipes and devices have no size to slice by: their bytes are read once into memory.
+    bool in_memory_ = false;
+    std::string content_;
+};
+
+}  // namespace velmora

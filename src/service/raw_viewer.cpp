@@ -1,3 +1,4 @@
+#include "service/file_stats.hpp"
 #include "service/raw_viewer.hpp"
 
 #include <fcntl.h>
@@ -16,30 +17,6 @@ namespace velmora {
 
 namespace {
 
-// The kind name of an operating-system error, e.g. "FileNotFoundError".
-std::string error_kind_name(int error_number) {
-    switch (error_number) {
-        case ENOENT:
-            return "FileNotFoundError";
-        case EACCES:
-        case EPERM:
-            return "PermissionError";
-        case EISDIR:
-            return "IsADirectoryError";
-        case ENOTDIR:
-            return "NotADirectoryError";
-        case EEXIST:
-            return "FileExistsError";
-        case EINTR:
-            return "InterruptedError";
-        case ETIMEDOUT:
-            return "TimeoutError";
-        case EAGAIN:
-            return "BlockingIOError";
-        default:
-            return "OSError";
-    }
-}
 
 }  // namespace
 
@@ -153,7 +130,7 @@ RawViewLines::RawViewLines(const std::string& path, char mode, const Slice& trun
       reset_(colors[CKW::RESET_ALL]) {
     int e = source_->load(path);
     if (e != 0) {
-        error_ = error_kind_name(e);
+        error_ = os_error_kind_name(e);
         return;
     }
     range_ = slice_range(source_->size, truncate_);

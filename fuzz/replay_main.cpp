@@ -1,0 +1,37 @@
+// Replays fuzz inputs without libFuzzer: every file named on the command line is read whole and
+// passed to the target's LLVMFuzzerTestOneInput, one after the other. A crash input found by a
+// fuzzer thus reruns under a debugger (or valgrind, in a build without sanitizers).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+
+int main(int argc, char** argv) {
+    if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s INPUT_FILE...\n", argv[0]);
+        return 2;
+    }
+    for (int i = 1; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+            return 2;
+        }
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::fprintf(stderr, "running %s (%zu bytes)\n", argv[i], bytes.size());
+        // A copy of exactly the input's size, so that a read past its end is caught as in the
+        // fuzzer.
+        std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+        LLVMFuzzerTestOneInput(data.data(), data.size());
+    }
+    std::fprintf(stderr, "done: %d input(s)\n", argc - 1);
+    return 0;
+}

@@ -4,6 +4,7 @@
 
 #include "const/colorconstants.hpp"
 #include "domain/content_buffer.hpp"
+#include "domain/errors.hpp"
 #include "fuzz_input.hpp"
 #include "persistence/ini_file.hpp"
 #include "service/ansi_line.hpp"
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t i : slice_indices(chars.size(), slice)) expected += chars[i];
             fuzz::require(remove_ansi_codes_from_line(cut) == expected, "cut keeps the selected characters");
         }
-    } catch (const VelmoraError& e) {
+    } catch (const VelmoraError&) {
         fuzz::require(slice[2] && *slice[2] == 0, "cut fails only for a step of 0");
     }
     return 0;

@@ -18,6 +18,7 @@
 #include "persistence/config.hpp"
 #include "persistence/config_io.hpp"
 #include "persistence/ini_file.hpp"
+#include "service/helper/encoding.hpp"
 #include "service/helper/text_escapes.hpp"
 
 namespace {

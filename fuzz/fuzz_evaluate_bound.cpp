@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velmora;
-    if (size > 4096) return 0;
+    if (size > (1u << 20)) return 0;  // large only for replayed files; the fuzzer keeps to -max_len
     Bound bound = evaluate_bound(fuzz::as_text(data, size));
     if (bound) fuzz::require(*bound >= -BOUND_CLAMP && *bound <= BOUND_CLAMP, "bound within the clamp");
     return 0;

@@ -1,7 +1,12 @@
 // The escape-sequence-aware line functions of the query engine on lines with fuzzed control
 // sequences: the plain line, display-position mapping, the style map and the colored cut.
-// Input: one byte of flags, three 2-byte slice bounds, a 2-byte position, then the line.
+// Input: one byte of flags (bits 0-2: which slice bounds are given; bit 3: the bounds are 8-byte
+// numbers, clamped as bound expressions clamp them, instead of 2-byte ones), three slice bounds,
+// a 2-byte position, then the line.
 
+#include <algorithm>
+
+#include "bound_expression.hpp"
 #include "const/colorconstants.hpp"
 #include "domain/content_buffer.hpp"
 #include "domain/errors.hpp"
@@ -31,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t flags = in.byte();
     velmora::Slice slice;
     for (int i = 0; i < 3; ++i) {
-        long long v = in.number(2);
+        long long v = (flags & 8u) ? std::clamp(in.number(8), -BOUND_CLAMP, BOUND_CLAMP) : in.number(2);
         if (flags & (1u << i)) slice[static_cast<std::size_t>(i)] = v;
     }
     auto pos = static_cast<std::size_t>(in.number(2) & 0xFFFF);

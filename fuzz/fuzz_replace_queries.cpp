@@ -49,6 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // Chained replacements may legitimately multiply the line's length (an empty pattern with a
+    // long template, repeated): skip inputs whose result could pass a megabyte, which would be
+    // time-outs of the request, not of the code. A template of t bytes turns a line of n
+    // characters into at most 2 (t + 2) (n + 1).
+    double growth = static_cast<double>(line.size()) + 1;
+    for (const std::string& r : replacements) growth *= 2.0 * (static_cast<double>(r.size()) + 2);
+    if (growth > 1e6) return 0;
+
     static const ColorDic colors = ColorDic::defaults();
     std::vector<Query> queries = replace_queries;
     queries.insert(queries.end(), highlight_queries.begin(), highlight_queries.end());

@@ -2,6 +2,7 @@
 // passed to the target's LLVMFuzzerTestOneInput, one after the other. A crash input found by a
 // fuzzer thus reruns under a debugger (or valgrind, in a build without sanitizers).
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s INPUT_FILE...\n", argv[0]);
         return 2;
     }
+    double slowest_ms = 0;
+    const char* slowest = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::ifstream in(argv[i], std::ios::binary);
         if (!in) {
@@ -30,8 +33,14 @@ int main(int argc, char** argv) {
         // A copy of exactly the input's size, so that a read past its end is caught as in the
         // fuzzer.
         std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+        auto start = std::chrono::steady_clock::now();
         LLVMFuzzerTestOneInput(data.data(), data.size());
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (ms >= slowest_ms) {
+            slowest_ms = ms;
+            slowest = argv[i];
+        }
     }
-    std::fprintf(stderr, "done: %d input(s)\n", argc - 1);
+    std::fprintf(stderr, "done: %d input(s); slowest %.1f ms (%s)\n", argc - 1, slowest_ms, slowest);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,21 +16,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 int main(int argc, char** argv) {
-    if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s INPUT_FILE...\n", argv[0]);
         return 2;
     }
+    // Absolute names first: a target's initialization may change the working directory.
+    std::vector<std::string> names;
+    for (int i = 1; i < argc; ++i) {
+        char* resolved = realpath(argv[i], nullptr);
+        names.emplace_back(resolved != nullptr ? resolved : argv[i]);
+        std::free(resolved);
+    }
+    if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
     double slowest_ms = 0;
     const char* slowest = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
+    for (const std::string& name : names) {
+        std::ifstream in(name, std::ios::binary);
         if (!in) {
-            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+            std::fprintf(stderr, "cannot read %s\n", name.c_str());
             return 2;
         }
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::fprintf(stderr, "running %s (%zu bytes)\n", argv[i], bytes.size());
+        std::fprintf(stderr, "running %s (%zu bytes)\n", name.c_str(), bytes.size());
         // A copy of exactly the input's size, so that a read past its end is caught as in the
         // fuzzer.
         std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
@@ -38,9 +46,9 @@ int main(int argc, char** argv) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (ms >= slowest_ms) {
             slowest_ms = ms;
-            slowest = argv[i];
+            slowest = name.c_str();
         }
     }
-    std::fprintf(stderr, "done: %d input(s); slowest %.1f ms (%s)\n", argc - 1, slowest_ms, slowest);
+    std::fprintf(stderr, "done: %zu input(s); slowest %.1f ms (%s)\n", names.size(), slowest_ms, slowest);
     return 0;
 }

@@ -137,16 +137,20 @@ std::optional<char32_t> alias_code(const std::string& upper) {
 }
 
 std::optional<char32_t> char_from_name(const std::string& name) {
+    // Our alias table first: ICU searches its whole name table before it gives up on a name it
+    // does not know, which made a word full of \N{LF} take seconds. Every name in the table
+    // means the same character as it would in ICU's tables, so the order changes no result.
+    std::string upper = name;
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (std::optional<char32_t> code = alias_code(upper)) return code;
     for (UCharNameChoice choice : {U_UNICODE_CHAR_NAME, U_CHAR_NAME_ALIAS}) {
         UErrorCode err = U_ZERO_ERROR;
         UChar32 cp = u_charFromName(choice, name.c_str(), &err);
         if (U_SUCCESS(err) && cp >= 0) return static_cast<char32_t>(cp);
     }
-    std::string upper = name;
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return alias_code(upper);
+    return std::nullopt;
 }
 
 void put_code(std::string& out, char32_t code, std::size_t start, std::size_t end) {

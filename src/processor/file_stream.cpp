@@ -146,10 +146,14 @@ bool has_ansi_marker(std::string_view text) {
 long long write_numbered_piece(const AppContext& ctx, std::string_view piece, long long first_number,
                                long long file_number) {
     long long number = first_number;
+    const LinePrefixWriter prefixes(ctx, file_number);
+    std::string row;
     auto write_line = [&](std::string_view line) {
-        out().write(get_line_prefix(ctx, number++, file_number));
-        out().write(line);
-        out().put('\n');
+        row.clear();
+        prefixes.append(row, number++);
+        row.append(line);
+        row.push_back('\n');
+        out().write(row);
     };
     if (has_other_line_ends(piece)) {
         for (std::string_view line : split_lines(piece)) write_line(line);

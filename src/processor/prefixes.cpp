@@ -34,6 +34,8 @@ struct TemplateKeyHash {
 };
 
 // What stands around the numbers: head, [file number, middle], line number, tail.
+}  // namespace
+
 struct PrefixTemplate {
     LineMode mode;
     int line_width;
@@ -41,6 +43,9 @@ struct PrefixTemplate {
     std::string head;
     std::string tail;
 };
+
+namespace {
+
 
 using TemplateCache = LruCache<TemplateKey, PrefixTemplate, TemplateKeyHash>;
 
@@ -96,22 +101,24 @@ void append_left(std::string& out, long long value, int width) {
 
 }  // namespace
 
-std::string get_line_prefix(const AppContext& ctx, long long line_number, long long file_number) {
+LinePrefixWriter::LinePrefixWriter(const AppContext& ctx, long long file_number) : file_number_(file_number) {
     LineMode mode = ctx.u_args[ARGS_FILE_PREFIX] ? LineMode::FILE_PREFIX
                     : ctx.u_files.size() > 1     ? LineMode::SEVERAL_FILES
                                                  : LineMode::ONE_FILE;
-    const PrefixTemplate& t = calculate_line_prefix_spacing(
-        mode, ctx.u_files.all_line_number_place_holder, ctx.u_files.file_number_place_holder,
-        ctx.color_dic[CKW::NUMBER], ctx.color_dic[CKW::RESET_ALL]);
-    std::string out;
-    out.reserve(t.head.size() + t.tail.size() + 24);
+    template_ = &calculate_line_prefix_spacing(mode, ctx.u_files.all_line_number_place_holder,
+                                               ctx.u_files.file_number_place_holder, ctx.color_dic[CKW::NUMBER],
+                                               ctx.color_dic[CKW::RESET_ALL]);
+}
+
+void LinePrefixWriter::append(std::string& out, long long line_number) const {
+    const PrefixTemplate& t = *template_;
     out.append(t.head);
     switch (t.mode) {
         case LineMode::FILE_PREFIX:
             append_left(out, line_number, t.line_width);
             break;
         case LineMode::SEVERAL_FILES:
-            append_right(out, file_number, t.file_width);
+            append_right(out, file_number_, t.file_width);
             out.push_back('.');
             append_right(out, line_number, t.line_width);
             break;
@@ -120,6 +127,11 @@ std::string get_line_prefix(const AppContext& ctx, long long line_number, long l
             break;
     }
     out.append(t.tail);
+}
+
+std::string get_line_prefix(const AppContext& ctx, long long line_number, long long file_number) {
+    std::string out;
+    LinePrefixWriter(ctx, file_number).append(out, line_number);
     return out;
 }
 

@@ -20,6 +20,20 @@ inline constexpr std::string_view FILE_URI_PREFIX = "file://";
 /// left-aligned without ")" when --fp will put the file name in front of it.
 std::string get_line_prefix(const AppContext& ctx, long long line_number, long long file_number);
 
+struct PrefixTemplate;
+
+/// Writes the line-number prefixes of one file's consecutive lines with one template lookup,
+/// for the paths that number many lines in a row.
+class LinePrefixWriter {
+public:
+    LinePrefixWriter(const AppContext& ctx, long long file_number);
+    void append(std::string& out, long long line_number) const;
+
+private:
+    const PrefixTemplate* template_;
+    long long file_number_;
+};
+
 /// `prev_prefix` followed by "[L] ", L being the line's length in characters without its
 /// escape sequences (with --nocolor the sequences count).
 std::string get_line_length_prefix(const AppContext& ctx, const std::string& prev_prefix,

@@ -181,11 +181,13 @@ TEST_F(SettingsTest, StoredValuesAreConvertedToTheSettingsTypes) {
 }
 
 TEST_F(SettingsTest, CustomCommandValueWithANulByteIsAskedAgain) {
+    static constexpr char INPUT[] = "25\n-x\na\0b\n-n\n";
+    static constexpr char WARNING[] = "Something went wrong. Invalid option: 'a\0b'.\n";
     Config config;
     capture([&](int) { config.load_config(); });
     Captured r =
-        capture([&](int fd) { config.save_config(fd); }, std::string("25\n-x\na\0b\n-n\n", 15));
-    EXPECT_EQ(r.err, std::string("Something went wrong. Invalid option: 'a\0b'.\n", 45));
+        capture([&](int fd) { config.save_config(fd); }, std::string(INPUT, sizeof INPUT - 1));
+    EXPECT_EQ(r.err, std::string(WARNING, sizeof WARNING - 1));
     EXPECT_EQ(read_config(), "[COMMANDS]\n-x = \"-n\"\n\n[CONSTS]\n\n");
 }
 

@@ -170,8 +170,25 @@ TEST_F(SettingsTest, StoredValuesAreConvertedToTheSettingsTypes) {
     EXPECT_EQ(dic.text(DKW::GREP_QUERY_SEPARATOR), "");
     EXPECT_EQ(dic.text(DKW::EDITOR_INDENTATION), "  ");
     EXPECT_EQ(dic.integer(DKW::HEX_EDITOR_COLUMNS), 16);  // absent: default
-    // Unknown entries survive a write.
-    capture([&](int) { config.reset_config(); });
+    // Unknown entries and sections survive a write and keep their places.
+    write_config("[OTHER]\nx = 1\n[CONSTS]\nnot_a_setting = \"kept\"\npeek_size = \"7\"\n");
+    Config second;
+    capture([&](int) { second.load_config(); });
+    capture([&](int fd) { second.save_config(fd); }, "peek_size\n8\n");
+    EXPECT_EQ(read_config(),
+              "[OTHER]\nx = 1\n\n[CONSTS]\nnot_a_setting = \"kept\"\npeek_size = "
+              "\"8\"\n\n[COMMANDS]\n\n");
+}
+
+TEST_F(SettingsTest, CustomCommandValueWithANulByteIsAskedAgain) {
+    static constexpr char INPUT[] = "25\n-x\na\0b\n-n\n";
+    static constexpr char WARNING[] = "Something went wrong. Invalid option: 'a\0b'.\n";
+    Config config;
+    capture([&](int) { config.load_config(); });
+    Captured r =
+        capture([&](int fd) { config.save_config(fd); }, std::string(INPUT, sizeof INPUT - 1));
+    EXPECT_EQ(r.err, std::string(WARNING, sizeof WARNING - 1));
+    EXPECT_EQ(read_config(), "[COMMANDS]\n-x = \"-n\"\n\n[CONSTS]\n\n");
 }
 
 TEST_F(SettingsTest, EscapedValuesAreDecodedWhenRead) {

@@ -18,7 +18,7 @@
 #include "service/converter.hpp"
 #include "service/formatter.hpp"
 #include "service/more.hpp"
-#include "service/special_chars.hpp"
+#include "service/display_chars.hpp"
 #include "service/strings_extractor.hpp"
 #include "service/ansi_line.hpp"
 #include "service/helper/clipboard.hpp"

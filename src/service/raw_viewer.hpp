@@ -12,7 +12,7 @@
 
 #include "const/colorconstants.hpp"
 #include "domain/arguments.hpp"
-#include "service/special_chars.hpp"
+#include "service/display_chars.hpp"
 
 namespace velmora {
 

@@ -9,7 +9,7 @@
 #include "domain/errors.hpp"
 #include "service/base64.hpp"
 #include "service/raw_viewer.hpp"
-#include "service/special_chars.hpp"
+#include "service/display_chars.hpp"
 #include "service/strings_extractor.hpp"
 #include "temp_dir.hpp"
 

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/time.h>
+
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -65,8 +67,8 @@ TEST(FileMetaData, ListsEveryAttributeInOrder) {
     velmora::test::TempDir dir;
     std::string path = dir.write("data.bin", std::string(1536, 'x'));
     ::chmod(path.c_str(), 0640);
-    timespec times[2] = {{1704462307, 0}, {1704462308, 250000000}};
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    timeval times[2] = {{1704462307, 0}, {1704462308, 250000}};
+    ::utimes(path.c_str(), times);
 
     ColorDic colors = ColorDic::empty();
     colors[CKW::ATTRIB] = "<A>";

@@ -72,8 +72,8 @@ class SigpipeBlock {
         sigset_t pending;
         sigpending(&pending);
         if (sigismember(&pending, SIGPIPE) && !sigismember(&old_, SIGPIPE)) {
-            timespec zero{0, 0};
-            sigtimedwait(&set_, nullptr, &zero);
+            // the signal is pending, so this returns at once
+            sigwaitinfo(&set_, nullptr);
         }
         pthread_sigmask(SIG_SETMASK, &old_, nullptr);
     }

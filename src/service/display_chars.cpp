@@ -1,4 +1,4 @@
-#include "service/special_chars.hpp"
+#include "service/display_chars.hpp"
 
 #include "service/helper/encoding.hpp"
 

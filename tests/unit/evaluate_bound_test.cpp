@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "python_oracle.hpp"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -134,17 +136,6 @@ TEST(EvaluateBound, DeepNestingIsAbsentNotACrash) {
 // operators, int() of the result, clamped like ours. Cases whose intermediate integers would
 // leave our exact range are skipped by the script (Python would take ages on them anyway).
 
-std::string find_python() {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return {};
-    std::stringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::filesystem::path candidate = std::filesystem::path(dir) / "python3";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return {};
-}
 
 constexpr const char* PYTHON_ORACLE = R"PY(
 import ast, operator, sys
@@ -242,7 +233,7 @@ class ExpressionGenerator {
 };
 
 TEST(EvaluateBound, AgreesWithPythonArithmetic) {
-    std::string python = find_python();
+    std::string python = test::find_python3();
     if (python.empty()) GTEST_SKIP() << "python3 not found on PATH; differential test skipped";
 
     ExpressionGenerator gen(20240611u);

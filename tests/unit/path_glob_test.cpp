@@ -1,6 +1,8 @@
 #include "service/helper/path_glob.hpp"
 
 #include <gtest/gtest.h>
+
+#include "python_oracle.hpp"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -89,17 +91,6 @@ TEST(UrlValidation, AcceptsAddressesWithOrWithoutScheme) {
 // ---------------------------------------------------------------------------------------------
 // Differential tests against python3's fnmatch and glob, whose rules our patterns follow.
 
-std::string find_python() {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return {};
-    std::stringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::filesystem::path candidate = std::filesystem::path(dir) / "python3";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return {};
-}
 
 std::vector<std::string> python_lines(const std::string& script, const std::string& input,
                                       const std::string& cwd = "") {
@@ -107,7 +98,7 @@ std::vector<std::string> python_lines(const std::string& script, const std::stri
     options.stdin_text = input;
     options.cwd = cwd;
     options.env["PYTHONIOENCODING"] = "utf-8";
-    test::RunResult r = test::run_binary(find_python(), {"-c", script}, options);
+    test::RunResult r = test::run_binary(test::find_python3(), {"-c", script}, options);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lines;
     std::istringstream in(r.out);
@@ -116,7 +107,7 @@ std::vector<std::string> python_lines(const std::string& script, const std::stri
 }
 
 TEST(MatchName, AgreesWithPythonFnmatch) {
-    if (find_python().empty())
+    if (test::find_python3().empty())
         GTEST_SKIP() << "python3 not found on PATH; differential test skipped";
     std::mt19937 rng(77u);
     auto random_text = [&](const std::string& alphabet, int max_len) {
@@ -152,7 +143,7 @@ for line in sys.stdin:
 }
 
 TEST(ExpandPattern, AgreesWithPythonGlobIncludingOrder) {
-    if (find_python().empty())
+    if (test::find_python3().empty())
         GTEST_SKIP() << "python3 not found on PATH; differential test skipped";
     test::TempDir dir;
     for (const char* f : {"a.txt", "b.md", ".h.txt", "d1/x.txt", "d1/.y.txt", "d1/d2/z.txt",

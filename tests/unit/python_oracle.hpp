@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -15,6 +16,19 @@
 #include <vector>
 
 namespace velmora::test {
+
+/// The path of python3 on PATH, or empty when there is none.
+inline std::string find_python3() {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return {};
+    std::stringstream dirs(path);
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::filesystem::path candidate = std::filesystem::path(dir) / "python3";
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return {};
+}
 
 inline bool python3_available() {
     static const bool available = std::system("python3 -c 'pass' >/dev/null 2>&1") == 0;

@@ -1,6 +1,8 @@
 #include "service/regex.hpp"
 
 #include <gtest/gtest.h>
+
+#include "python_oracle.hpp"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -146,17 +148,6 @@ TEST(Regex, CatastrophicBacktrackingEndsWithAnError) {
 // ---------------------------------------------------------------------------------------------
 // Differential: spans of all matches (in characters) against Python's re.finditer.
 
-std::string find_python() {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return {};
-    std::stringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::filesystem::path candidate = std::filesystem::path(dir) / "python3";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return {};
-}
 
 constexpr const char* PYTHON_FINDITER = R"PY(
 import re, sys
@@ -175,7 +166,7 @@ std::size_t char_index(std::string_view s, std::ptrdiff_t byte) {
 }
 
 TEST(Regex, FindAllAgreesWithPython) {
-    std::string python = find_python();
+    std::string python = test::find_python3();
     if (python.empty()) GTEST_SKIP() << "python3 not found on PATH; differential test skipped";
     const std::vector<std::string> patterns = {
         "\\w+",

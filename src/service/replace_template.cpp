@@ -1,3 +1,4 @@
+#include "service/helper/text_escapes.hpp"
 #include "service/replace_template.hpp"
 
 #include <unicode/uchar.h>
@@ -31,22 +32,6 @@ std::string encode(std::u32string_view text) {
     return out;
 }
 
-bool is_printable(char32_t c) {
-    if (c == ' ') return true;
-    switch (u_charType(static_cast<UChar32>(c))) {
-        case U_CONTROL_CHAR:
-        case U_FORMAT_CHAR:
-        case U_SURROGATE:
-        case U_PRIVATE_USE_CHAR:
-        case U_UNASSIGNED:
-        case U_LINE_SEPARATOR:
-        case U_PARAGRAPH_SEPARATOR:
-        case U_SPACE_SEPARATOR:
-            return false;
-        default:
-            return true;
-    }
-}
 
 // The quoted form of a name in messages, the way the rest of the program's messages show texts:
 // single quotes unless the text holds a single quote and no double quote; escapes for
@@ -72,7 +57,7 @@ std::string quoted_name(std::u32string_view name) {
             out += "\\r";
         } else if (c == '\t') {
             out += "\\t";
-        } else if (is_printable(c)) {
+        } else if (is_printable_character(c)) {
             utf8::append(out, c);
         } else if (c < 0x100) {
             hex(c, 2, 'x');

@@ -275,21 +275,6 @@ std::string resolve_escapes(std::string_view in) {
 
 // ---- quoting -----------------------------------------------------------------------------------
 
-bool printable(char32_t cp) {
-    switch (u_charType(static_cast<UChar32>(cp))) {
-        case U_CONTROL_CHAR:
-        case U_FORMAT_CHAR:
-        case U_SURROGATE:
-        case U_PRIVATE_USE_CHAR:
-        case U_UNASSIGNED:
-        case U_LINE_SEPARATOR:
-        case U_PARAGRAPH_SEPARATOR:
-        case U_SPACE_SEPARATOR:
-            return false;
-        default:
-            return true;
-    }
-}
 
 void append_hex_escape(std::string& out, char32_t cp) {
     char buf[16];
@@ -348,6 +333,23 @@ inline std::size_t text_boundary_at(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+bool is_printable_character(char32_t cp) {
+    if (cp == U' ') return true;
+    switch (u_charType(static_cast<UChar32>(cp))) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_SURROGATE:
+        case U_PRIVATE_USE_CHAR:
+        case U_UNASSIGNED:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+        case U_SPACE_SEPARATOR:
+            return false;
+        default:
+            return true;
+    }
+}
+
 std::string decode_unicode_escapes(std::string_view text, std::string_view encoding) {
     std::string bytes = encode(text, encoding, ErrorMode::STRICT);
     std::string resolved = resolve_escapes(bytes);
@@ -397,7 +399,7 @@ std::string quoted_form(std::string_view text) {
             for (std::size_t k = 0; k < step.length; ++k) {
                 append_hex_escape(out, static_cast<unsigned char>(text[i + k]));
             }
-        } else if (printable(step.code_point)) {
+        } else if (is_printable_character(step.code_point)) {
             out.append(text.substr(i, step.length));
         } else {
             append_hex_escape(out, step.code_point);

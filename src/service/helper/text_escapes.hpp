@@ -19,6 +19,10 @@ std::string decode_unicode_escapes(std::string_view text, std::string_view encod
 std::optional<std::string> try_decode_unicode_escapes(std::string_view text,
                                                       std::string_view encoding = "utf-8");
 
+/// Whether a character is shown as itself in display forms: not in the categories Cc, Cf, Cs,
+/// Co, Cn, Zl, Zp or Zs, except the plain blank.
+bool is_printable_character(char32_t cp);
+
 /// The display form of a text in messages, quotes included.
 std::string quoted_form(std::string_view text);
 

@@ -13,6 +13,7 @@
 #include "const/build_info.hpp"
 #include "processor/post_content.hpp"
 #include "processor/prefixes.hpp"
+#include "processor/startup.hpp"
 #include "processor/transformations.hpp"
 #include "run_sequence.hpp"
 #include "service/base64.hpp"
@@ -28,12 +29,6 @@ namespace velmora {
 
 namespace {
 
-std::string pattern_repr(const Query& q) {
-    if (q.is_literal()) return std::string(q.ignore_case ? "str(CI):" : "str(CS):") + q.text();
-    std::string flags = "re.DOTALL";
-    if (q.ignore_case) flags = "re.IGNORECASE|" + flags;
-    return "re.compile(" + repr::text(q.pattern().pattern()) + ", " + flags + ")";
-}
 
 std::string found_words(const ArgList& args) {
     if (args.empty()) return "parameter(s)";
@@ -232,7 +227,7 @@ void ReplCommandHandler::command_see() {
         std::string joined;
         for (std::size_t i = 0; i < parser.file_queries.size(); ++i) {
             if (i) joined += ",";
-            joined += pattern_repr(parser.file_queries[i]);
+            joined += query_repr(parser.file_queries[i]);
         }
         print_line("Queries:     " + joined);
     }

@@ -56,14 +56,15 @@ std::string install_time() {
     return text;
 }
 
+
+}  // namespace
+
 std::string query_repr(const Query& q) {
     if (q.is_literal()) return std::string(q.ignore_case ? "str(CI):" : "str(CS):") + q.text();
     std::string flags = "re.DOTALL";
     if (q.ignore_case) flags = "re.IGNORECASE|" + flags;
     return "re.compile(" + repr::text(q.pattern().pattern()) + ", " + flags + ")";
 }
-
-}  // namespace
 
 std::string debug_banner() { return std::string(48, '=') + " DEBUG " + std::string(48, '='); }
 

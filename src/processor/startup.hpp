@@ -12,6 +12,8 @@ std::vector<std::string> help_lines(bool repl);
 void show_help(bool repl);
 void show_version(bool repl);
 void show_debug(AppContext& ctx, const Suggestions& suggestions);
+/// A query as the debug dump and "!see" show it: str(CI):text, str(CS):text or the pattern.
+std::string query_repr(const Query& q);
 /// The line of 48 "=", " DEBUG ", 48 "=".
 std::string debug_banner();
 

@@ -10,8 +10,8 @@ namespace velmora {
 
 /// Whether the active options allow processing the file in pieces.
 bool can_stream(const AppContext& ctx);
-/// Processes the file in pieces. Returns false, having printed nothing, when the file is not
-/// valid UTF-8 text in a UTF-8 run or cannot be read: the caller then takes the whole path.
+/// Processes the file in pieces. Returns false, having printed nothing, when the file cannot be
+/// read or its first piece is not valid UTF-8: the caller then takes the whole path.
 bool stream_file(AppContext& ctx, std::size_t index);
 /// Files of at least this size are streamed (VELMORA_STREAM_MIN_SIZE overrides it for tests).
 long long stream_min_size();

@@ -1,5 +1,6 @@
 #include "service/strings_extractor.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -83,9 +84,14 @@ void append_strings(std::string_view text, std::size_t min_seq_len, std::string_
     }
     if (kept == 0) return;
     const std::size_t rows = out.size() + 1 + (kept - 1) * (delimiter_pieces(delim).size() - 1);
-    out.lines.reserve(rows);
-    out.prefixes.reserve(rows);
-    out.suffixes.reserve(rows);
+    // grow geometrically: this runs once per line of the content, and an exact reserve each time
+    // would move every row again for each line
+    if (rows > out.lines.capacity()) {
+        const std::size_t capacity = std::max(rows, 2 * out.lines.capacity());
+        out.lines.reserve(capacity);
+        out.prefixes.reserve(capacity);
+        out.suffixes.reserve(capacity);
+    }
     for_each_string_line(text, min_seq_len, delim,
                          [&out](std::string_view line) { out.append(std::string(line)); });
 }

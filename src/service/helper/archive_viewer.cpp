@@ -100,6 +100,10 @@ std::optional<std::vector<std::pair<std::string, long long>>> read_tar_members(
     return members;
 }
 
+bool is_listable_archive(const std::string& file) {
+    return read_tar_members(file).has_value() || read_zip_members(file).has_value();
+}
+
 bool display_archive(const std::string& file, const SizeConverter& size_converter) {
     if (auto members = read_tar_members(file)) {
         std::vector<std::vector<std::string>> rows{{"FileName", "FileSize"}};

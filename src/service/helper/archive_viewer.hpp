@@ -15,6 +15,9 @@ using SizeConverter = std::function<std::string(long long)>;
 /// logging nothing but a debug line, when the file is not an archive that can be read whole.
 bool display_archive(const std::string& file, const SizeConverter& size_converter);
 
+/// Whether display_archive would show a listing for the file.
+bool is_listable_archive(const std::string& file);
+
 /// Rows of a tar archive (name, size in bytes), or nullopt when it is not a readable tar archive.
 std::optional<std::vector<std::pair<std::string, long long>>> read_tar_members(
     const std::string& file);

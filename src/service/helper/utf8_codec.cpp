@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "service/helper/utf8_simd.hpp"
+
 namespace velmora::utf8 {
 
 namespace {
@@ -64,7 +66,9 @@ Step step_at(std::string_view bytes, std::size_t pos) noexcept {
 std::size_t valid_prefix_length(std::string_view bytes) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    std::size_t i = 0;
+    // long inputs are checked with vector instructions up to a character boundary near the end
+    // (or near the first fault); the loop below finishes the rest and finds the exact fault
+    std::size_t i = n >= 128 ? vector_valid_prefix(bytes) : 0;
     while (i < n) {
         // ASCII runs are the common case: 32 bytes per round while no high bit is set.
         while (i + 32 <= n) {
@@ -105,6 +109,5 @@ std::string_view reason_text(Step::Kind kind) noexcept {
     }
     return "";
 }
-
 
 }  // namespace velmora::utf8

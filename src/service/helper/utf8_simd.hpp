@@ -1,0 +1,21 @@
+#pragma once
+// Vectorised scans of UTF-8 text for the hot paths (printing large files): validation and the
+// search for line ends other than LF. Each function has a portable fallback and picks the AVX2
+// form at run time when the processor has it. Written here because no library that Debian
+// ships validates UTF-8 with SIMD.
+
+#include <cstddef>
+#include <string_view>
+
+namespace velmora::utf8 {
+
+/// A character boundary `b` such that bytes[0, b) is valid UTF-8, found with vector
+/// instructions; the caller checks the rest (at most a block and a few bytes, or the part from
+/// the first invalid block on) one sequence at a time. 0 when no vector unit is available.
+std::size_t vector_valid_prefix(std::string_view bytes) noexcept;
+
+/// Whether the text holds a line end other than LF: CR, VT, FF, FS, GS, RS, NEL (U+0085),
+/// LS (U+2028) or PS (U+2029).
+bool has_other_line_ends(std::string_view text) noexcept;
+
+}  // namespace velmora::utf8

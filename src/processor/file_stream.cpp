@@ -26,7 +26,7 @@ namespace velmora {
 
 namespace {
 
-constexpr std::size_t PIECE = 4u << 20;
+constexpr std::size_t PIECE = 128u << 10;
 
 // Options whose work is done per line, or outside the content: a piece at a time gives the same
 // output as the whole file at once.
@@ -153,41 +153,44 @@ bool file_is_valid_utf8(int fd) {
     return reader.unconsumed().empty();
 }
 
-bool has_ansi_marker(std::string_view text) {
-    return std::memchr(text.data(), '\x1b', text.size()) != nullptr;
-}
-
 /// Writes each line with its number prefix; returns the number of lines.
-long long write_numbered_piece(const AppContext& ctx, std::string_view piece,
-                               long long first_number, long long file_number) {
-    long long number = first_number;
-    const LinePrefixWriter prefixes(ctx, file_number);
-    std::string row;
-    auto write_line = [&](std::string_view line) {
-        row.clear();
-        prefixes.append(row, number++);
-        row.append(line);
-        row.push_back('\n');
-        out().write(row);
-    };
-    if (utf8::has_other_line_ends(piece)) {
-        for (std::string_view line : split_lines(piece)) write_line(line);
-        return number - first_number;
+long long write_numbered_piece(std::string_view piece, bool other_line_ends,
+                               CountingPrefix& prefix) {
+    OutputStream& output = out();
+    long long lines = 0;
+    if (other_line_ends) {
+        for (std::string_view line : split_lines(piece)) {
+            output.write(prefix.text());
+            output.write(line);
+            output.put('\n');
+            prefix.advance();
+            ++lines;
+        }
+        return lines;
     }
     // only LF ends lines here: find them directly
     std::size_t start = 0;
     while (start < piece.size()) {
         const void* lf = std::memchr(piece.data() + start, '\n', piece.size() - start);
-        std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data())
-                             : piece.size();
-        write_line(piece.substr(start, end - start));
-        start = end + 1;
+        output.write(prefix.text());
+        if (lf == nullptr) {
+            output.write(piece.substr(start));
+            output.put('\n');
+            start = piece.size();
+        } else {
+            std::size_t end =
+                static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data()) + 1;
+            output.write(piece.substr(start, end - start));
+            start = end;
+        }
+        prefix.advance();
+        ++lines;
     }
-    return number - first_number;
+    return lines;
 }
 
-void write_plain_piece(std::string_view piece) {
-    if (!utf8::has_other_line_ends(piece)) {
+void write_plain_piece(std::string_view piece, bool other_line_ends) {
+    if (!other_line_ends) {
         out().write(piece);
         if (!piece.empty() && piece.back() != '\n') out().put('\n');
         return;
@@ -239,6 +242,8 @@ bool stream_file(AppContext& ctx, std::size_t index) {
         ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE : ErrorMode::REPLACE;
     bool valid = true;
     bool started = false;
+    const LinePrefixWriter prefixes(ctx, static_cast<long long>(index) + 1);
+    CountingPrefix prefix(prefixes, 1);
     PieceReader reader(fd);
     long long line_offset = 0;
     bool more = true;
@@ -250,8 +255,10 @@ bool stream_file(AppContext& ctx, std::size_t index) {
         std::size_t cut = more ? buffer.rfind('\n') : buffer.size() - 1;
         if (buffer.empty() || (more && cut == std::string_view::npos)) continue;
         std::string_view piece = buffer.substr(0, cut + 1);
+        // one look at the piece tells whether it is text, and which slower steps it needs
+        utf8::TextScan scan = utf8::scan_text(piece);
         std::string decoded;
-        if (valid && !utf8::is_valid(piece)) {
+        if (valid && !scan.valid) {
             if (!started) return false;  // nothing printed yet: the whole path decides
             valid = false;
             file.set_plaintext(false);
@@ -259,18 +266,18 @@ bool stream_file(AppContext& ctx, std::size_t index) {
         if (!valid) {
             decoded = decode(piece, "utf-8", fallback);
             piece = decoded;
+            scan = utf8::scan_text(piece);
         }
         started = true;
         std::string stripped;
-        if (strip && has_ansi_marker(piece)) {
+        if (strip && scan.escapes) {
             stripped = strip_ansi_text(piece);
             piece = stripped;
         }
         if (plain && numbered) {
-            line_offset += write_numbered_piece(ctx, piece, line_offset + 1,
-                                                static_cast<long long>(index) + 1);
+            line_offset += write_numbered_piece(piece, scan.other_line_ends, prefix);
         } else if (plain) {
-            write_plain_piece(piece);
+            write_plain_piece(piece, scan.other_line_ends);
         } else {
             std::vector<std::string> lines;
             for (std::string_view line : split_lines(piece, keep_ends)) lines.emplace_back(line);

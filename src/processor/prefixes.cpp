@@ -46,7 +46,6 @@ struct PrefixTemplate {
 
 namespace {
 
-
 using TemplateCache = LruCache<TemplateKey, PrefixTemplate, TemplateKeyHash>;
 
 TemplateCache line_prefix_cache("_calculate_line_prefix_spacing", 128);
@@ -83,50 +82,88 @@ void append_blanks(std::string& out, int width, std::size_t digits) {
 }
 
 // The number right-aligned in `width` (no blanks when it is wider).
-void append_right(std::string& out, long long value, int width) {
+/// Appends the number right-aligned; returns the offset just after its digits.
+std::size_t append_right(std::string& out, long long value, int width) {
     char buffer[24];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     std::size_t digits = static_cast<std::size_t>(end - buffer);
     append_blanks(out, width, digits);
     out.append(buffer, digits);
+    return out.size();
 }
 
-void append_left(std::string& out, long long value, int width) {
+/// Appends the number left-aligned; returns the offset just after its digits.
+std::size_t append_left(std::string& out, long long value, int width) {
     char buffer[24];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     std::size_t digits = static_cast<std::size_t>(end - buffer);
     out.append(buffer, digits);
+    const std::size_t digits_end = out.size();
     append_blanks(out, width, digits);
+    return digits_end;
 }
 
 }  // namespace
 
-LinePrefixWriter::LinePrefixWriter(const AppContext& ctx, long long file_number) : file_number_(file_number) {
+LinePrefixWriter::LinePrefixWriter(const AppContext& ctx, long long file_number)
+    : file_number_(file_number) {
     LineMode mode = ctx.u_args[ARGS_FILE_PREFIX] ? LineMode::FILE_PREFIX
                     : ctx.u_files.size() > 1     ? LineMode::SEVERAL_FILES
                                                  : LineMode::ONE_FILE;
-    template_ = &calculate_line_prefix_spacing(mode, ctx.u_files.all_line_number_place_holder,
-                                               ctx.u_files.file_number_place_holder, ctx.color_dic[CKW::NUMBER],
-                                               ctx.color_dic[CKW::RESET_ALL]);
+    template_ = &calculate_line_prefix_spacing(
+        mode, ctx.u_files.all_line_number_place_holder, ctx.u_files.file_number_place_holder,
+        ctx.color_dic[CKW::NUMBER], ctx.color_dic[CKW::RESET_ALL]);
 }
 
-void LinePrefixWriter::append(std::string& out, long long line_number) const {
+std::size_t LinePrefixWriter::append(std::string& out, long long line_number) const {
     const PrefixTemplate& t = *template_;
     out.append(t.head);
+    std::size_t digits_end = 0;
     switch (t.mode) {
         case LineMode::FILE_PREFIX:
-            append_left(out, line_number, t.line_width);
+            digits_end = append_left(out, line_number, t.line_width);
             break;
         case LineMode::SEVERAL_FILES:
             append_right(out, file_number_, t.file_width);
             out.push_back('.');
-            append_right(out, line_number, t.line_width);
+            digits_end = append_right(out, line_number, t.line_width);
             break;
         case LineMode::ONE_FILE:
-            append_right(out, line_number, t.line_width);
+            digits_end = append_right(out, line_number, t.line_width);
             break;
     }
     out.append(t.tail);
+    return digits_end;
+}
+
+CountingPrefix::CountingPrefix(const LinePrefixWriter& writer, long long first_number)
+    : writer_(writer), number_(first_number) {
+    rebuild();
+}
+
+void CountingPrefix::rebuild() {
+    text_.clear();
+    digits_end_ = writer_.append(text_, number_);
+    std::size_t digits = 1;
+    for (long long n = number_; n >= 10; n /= 10) ++digits;
+    digits_begin_ = digits_end_ - digits;
+}
+
+void CountingPrefix::advance() {
+    ++number_;
+    if (number_ <= 0) {  // negative numbers are not counted in place
+        rebuild();
+        return;
+    }
+    for (std::size_t i = digits_end_; i > digits_begin_; --i) {
+        char& digit = text_[i - 1];
+        if (digit != '9') {
+            ++digit;
+            return;
+        }
+        digit = '0';
+    }
+    rebuild();  // one digit more: the padding changes
 }
 
 std::string get_line_prefix(const AppContext& ctx, long long line_number, long long file_number) {

@@ -25,13 +25,33 @@ struct PrefixTemplate;
 /// Writes the line-number prefixes of one file's consecutive lines with one template lookup,
 /// for the paths that number many lines in a row.
 class LinePrefixWriter {
-public:
+  public:
     LinePrefixWriter(const AppContext& ctx, long long file_number);
-    void append(std::string& out, long long line_number) const;
+    /// Appends the prefix of the line; returns the offset in `out` just after the line number.
+    std::size_t append(std::string& out, long long line_number) const;
 
-private:
+  private:
     const PrefixTemplate* template_;
     long long file_number_;
+};
+
+/// The prefixes of consecutive lines, counted up in place like an odometer: the hot loop of
+/// numbering a large file copies one ready prefix per line instead of formatting a number.
+class CountingPrefix {
+  public:
+    CountingPrefix(const LinePrefixWriter& writer, long long first_number);
+    std::string_view text() const { return text_; }
+    /// The prefix of the next line.
+    void advance();
+
+  private:
+    void rebuild();
+
+    const LinePrefixWriter& writer_;
+    long long number_;
+    std::string text_;
+    std::size_t digits_begin_ = 0;
+    std::size_t digits_end_ = 0;
 };
 
 /// `prev_prefix` followed by "[L] ", L being the line's length in characters without its

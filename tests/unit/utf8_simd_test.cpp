@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +81,7 @@ TEST(VectorUtf8, ValidPrefixMatchesTheSequenceWalk) {
             s.insert(at(rng), FAULTS[static_cast<std::size_t>(round) % FAULTS.size()]);
         }
         ASSERT_EQ(utf8::valid_prefix_length(s), reference_valid_prefix(s)) << round;
+        ASSERT_EQ(utf8::scan_text(s).valid, reference_valid_prefix(s) == s.size()) << round;
         const std::size_t boundary = utf8::vector_valid_prefix(s);
         ASSERT_LE(boundary, reference_valid_prefix(s)) << round;
     }
@@ -91,11 +93,12 @@ TEST(VectorUtf8, CutSequenceAtTheVeryEndIsNotValid) {
             std::string s(len, 'x');
             s += tail;
             ASSERT_EQ(utf8::valid_prefix_length(s), len) << len;
+            ASSERT_FALSE(utf8::scan_text(s).valid) << len;
         }
     }
 }
 
-TEST(VectorUtf8, OtherLineEndsAreFoundAnywhere) {
+TEST(VectorUtf8, LineEndsAndEscapesAreFoundAnywhere) {
     std::mt19937 rng(4242);
     const std::vector<std::string> ends = {
         "\r", "\v", "\f", "\x1c", "\x1d", "\x1e", "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"};
@@ -107,6 +110,7 @@ TEST(VectorUtf8, OtherLineEndsAreFoundAnywhere) {
     }
     for (int round = 0; round < 3000; ++round) {
         std::string s = random_text(rng, pool, static_cast<std::size_t>(round % 300));
+        if (round % 7 == 0) s.erase(std::remove(s.begin(), s.end(), '\x1b'), s.end());
         if (round % 3 == 0) {
             std::uniform_int_distribution<std::size_t> at(0, s.size());
             std::size_t pos = at(rng);
@@ -114,7 +118,10 @@ TEST(VectorUtf8, OtherLineEndsAreFoundAnywhere) {
                 --pos;
             s.insert(pos, ends[static_cast<std::size_t>(round) % ends.size()]);
         }
-        ASSERT_EQ(utf8::has_other_line_ends(s), reference_other_line_ends(s)) << round;
+        const utf8::TextScan scan = utf8::scan_text(s);
+        ASSERT_EQ(scan.other_line_ends, reference_other_line_ends(s)) << round;
+        ASSERT_EQ(scan.escapes, s.find('\x1b') != std::string::npos) << round;
+        ASSERT_TRUE(scan.valid) << round;
     }
 }
 

@@ -14,8 +14,13 @@ namespace velmora::utf8 {
 /// the first invalid block on) one sequence at a time. 0 when no vector unit is available.
 std::size_t vector_valid_prefix(std::string_view bytes) noexcept;
 
-/// Whether the text holds a line end other than LF: CR, VT, FF, FS, GS, RS, NEL (U+0085),
-/// LS (U+2028) or PS (U+2029).
-bool has_other_line_ends(std::string_view text) noexcept;
+/// What one pass over a piece of text finds.
+struct TextScan {
+    bool valid;            ///< the whole text is valid UTF-8 (no sequence cut at the end)
+    bool other_line_ends;  ///< CR, VT, FF, FS, GS, RS, NEL (U+0085), LS (U+2028) or PS (U+2029)
+    bool escapes;          ///< an ESC byte
+};
+/// Looks at the text once for validity, line ends other than LF and escape sequences.
+TextScan scan_text(std::string_view text) noexcept;
 
 }  // namespace velmora::utf8

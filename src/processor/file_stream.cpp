@@ -212,6 +212,11 @@ long long stream_min_size() {
     return size;
 }
 
+bool is_neutral_option(int id) {
+    return std::find(std::begin(NEUTRAL_OPTIONS), std::end(NEUTRAL_OPTIONS), id) !=
+           std::end(NEUTRAL_OPTIONS);
+}
+
 bool can_stream(const AppContext& ctx) {
     if (!is_utf8_name(ctx.arg_parser->file_encoding) || has_range(*ctx.arg_parser)) return false;
     if (!only(ctx.u_args, PER_LINE_OPTIONS)) return false;

@@ -8,6 +8,8 @@
 
 namespace velmora {
 
+/// Whether the option leaves every line as it is (debug output, sources, reports and the like).
+bool is_neutral_option(int id);
 /// Whether the active options allow processing the file in pieces.
 bool can_stream(const AppContext& ctx);
 /// Processes the file in pieces. Returns false, having printed nothing, when the file cannot be

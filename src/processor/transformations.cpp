@@ -1,40 +1,31 @@
 #include "processor/transformations.hpp"
 
 #include <sys/stat.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include "const/argconstants.hpp"
 #include "processor/output.hpp"
 #include "processor/prefixes.hpp"
-#include "service/helper/logger.hpp"
-#include "service/helper/output.hpp"
+#include "service/ansi_line.hpp"
 #include "service/base64.hpp"
 #include "service/converter.hpp"
-#include "service/formatter.hpp"
-#include "service/more.hpp"
 #include "service/display_chars.hpp"
-#include "service/strings_extractor.hpp"
-#include "service/ansi_line.hpp"
+#include "service/formatter.hpp"
 #include "service/helper/clipboard.hpp"
+#include "service/helper/logger.hpp"
+#include "service/helper/output.hpp"
+#include "service/more.hpp"
 #include "service/query_engine.hpp"
+#include "service/strings_extractor.hpp"
 
 namespace velmora {
 
-namespace {
-
-std::size_t code_point_count(std::string_view s) {
-    std::size_t n = 0;
-    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
-std::string case_folded(const std::string& line) {
+std::string case_folded(std::string_view line) {
     bool ascii = true;
     for (char c : line) {
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -43,15 +34,25 @@ std::string case_folded(const std::string& line) {
         }
     }
     if (ascii) {
-        std::string out = line;
+        std::string out(line);
         for (char& c : out) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         }
         return out;
     }
     std::string out;
-    icu::UnicodeString::fromUTF8(line).foldCase().toUTF8String(out);
+    icu::UnicodeString::fromUTF8(icu::StringPiece(line.data(), static_cast<int32_t>(line.size())))
+        .foldCase()
+        .toUTF8String(out);
     return out;
+}
+
+namespace {
+
+std::size_t code_point_count(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
 }
 
 bool is_white_space(UChar32 c) {
@@ -75,7 +76,8 @@ bool modified_just_now(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;
     double mtime = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
-    double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     return std::fabs(now - mtime) < 0.5;
 }
 
@@ -101,7 +103,8 @@ void add_eol_suffixes(AppContext& ctx) {
 void number_lines(AppContext& ctx, long long file_index, long long line_offset) {
     ContentBuffer& c = ctx.content;
     for (std::size_t i = 0; i < c.size(); ++i) {
-        c.prefixes[i] = get_line_prefix(ctx, static_cast<long long>(i) + 1 + line_offset, file_index + 1);
+        c.prefixes[i] =
+            get_line_prefix(ctx, static_cast<long long>(i) + 1 + line_offset, file_index + 1);
     }
 }
 
@@ -119,7 +122,8 @@ long long apply_peek(AppContext& ctx) {
 
 void run_line_actions(AppContext& ctx) {
     for (const ArgPair& p : ctx.u_args) {
-        if (const ProContentAction* action = pro_content_actions().find(p.id)) action->fn(ctx, p.param);
+        if (const ProContentAction* action = pro_content_actions().find(p.id))
+            action->fn(ctx, p.param);
     }
 }
 
@@ -164,8 +168,8 @@ void action_squeeze(AppContext& ctx, const ArgParam&) {
     if (counters) {
         for (std::size_t k = 0; k < keep.size(); ++k) {
             if (runs[k] < 2) continue;
-            c.suffixes[keep[k]] += " " + ctx.color_dic[CKW::SQUEEZE] + "[x" + std::to_string(runs[k]) + "]" +
-                                   ctx.color_dic[CKW::RESET_ALL];
+            c.suffixes[keep[k]] += " " + ctx.color_dic[CKW::SQUEEZE] + "[x" +
+                                   std::to_string(runs[k]) + "]" + ctx.color_dic[CKW::RESET_ALL];
         }
     }
     c.select(keep);
@@ -263,8 +267,10 @@ void edit_content(AppContext& ctx, long long file_index, long long line_offset) 
     }
     const Arguments& a = ctx.u_args;
     if (a[ARGS_STRINGS]) {
-        ctx.content = get_strings(ctx.content, static_cast<std::size_t>(ctx.const_dic.integer(DKW::STRINGS_MIN_SEQUENCE_LENGTH)),
-                                  ctx.const_dic.text(DKW::STRINGS_DELIMETER));
+        ctx.content = get_strings(
+            ctx.content,
+            static_cast<std::size_t>(ctx.const_dic.integer(DKW::STRINGS_MIN_SEQUENCE_LENGTH)),
+            ctx.const_dic.text(DKW::STRINGS_DELIMETER));
     } else if (a[ARGS_EOL]) {
         add_eol_suffixes(ctx);
     }
@@ -276,11 +282,13 @@ void edit_content(AppContext& ctx, long long file_index, long long line_offset) 
     run_line_actions(ctx);
     ContentBuffer& c = ctx.content;
     if (a[ARGS_LLENGTH]) {
-        for (std::size_t i = 0; i < c.size(); ++i) c.prefixes[i] = get_line_length_prefix(ctx, c.prefixes[i], c.lines[i]);
+        for (std::size_t i = 0; i < c.size(); ++i)
+            c.prefixes[i] = get_line_length_prefix(ctx, c.prefixes[i], c.lines[i]);
     }
     if (a[ARGS_FILE_PREFIX] || a[ARGS_FFILE_PREFIX]) {
         bool hyperlink = !a[ARGS_FILE_PREFIX];
-        for (std::string& prefix : c.prefixes) prefix = get_file_prefix(ctx, prefix, file_index, hyperlink);
+        for (std::string& prefix : c.prefixes)
+            prefix = get_file_prefix(ctx, prefix, file_index, hyperlink);
     }
     if (a[ARGS_B64E]) {
         std::string encoded = encode_base64_text(joined_rows(c), ctx.arg_parser->file_encoding);
@@ -288,7 +296,8 @@ void edit_content(AppContext& ctx, long long file_index, long long line_offset) 
     }
     std::vector<std::string> more_lines;
     bool found = print_file(ctx, a[ARGS_MORE] ? &more_lines : nullptr, excluded);
-    if (file_index >= 0) ctx.u_files[static_cast<std::size_t>(file_index)].set_contains_queried(found);
+    if (file_index >= 0)
+        ctx.u_files[static_cast<std::size_t>(file_index)].set_contains_queried(found);
     if (a[ARGS_MORE]) More(std::move(more_lines)).step_through();
     if (a[ARGS_CLIP]) Clipboard::clipboard += joined_rows(ctx.content);
 }

@@ -3,6 +3,7 @@
 // transformations, the line actions in typed order, then the output.
 
 #include <string>
+#include <string_view>
 
 #include "domain/app_context.hpp"
 #include "processor/registry.hpp"
@@ -13,6 +14,9 @@ namespace velmora {
 void edit_content(AppContext& ctx, long long file_index, long long line_offset);
 /// The counterpart for raw bytes (-B).
 void edit_raw_content(AppContext& ctx, const std::string& raw_bytes, long long file_index);
+
+/// The key --sort orders lines by: the full case folding of the line.
+std::string case_folded(std::string_view line);
 
 /// Registers the line actions (cut, -e, --chr, -u, -r, --sort, --sortl, -b, replacements, ...).
 void register_line_actions(Registry<ProContentAction>& registry);

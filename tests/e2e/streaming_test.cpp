@@ -11,14 +11,21 @@ namespace {
 
 RunResult run_path(const std::vector<std::string>& args, bool pieces) {
     RunOptions o;
-    o.env["VELMORA_STREAM_MIN_SIZE"] = pieces ? "0" : "1000000000000";
+    o.env.emplace("VELMORA_STREAM_MIN_SIZE", pieces ? "0" : "1000000000000");
     return run_vlx(args, o);
 }
 
 std::string mixed_text(std::size_t approx_size) {
-    const char* samples[] = {"plain ascii line with the word error", "zürich naïve 日本語 🎉 emoji line",
-                             "\x1b[31mred\x1b[0m colored line", "", "   ", "tab\there", "crlf line\r",
-                             "form\ffeed", "line sep\xe2\x80\xa8inside", "value 12345 ERROR warning"};
+    const char* samples[] = {"plain ascii line with the word error",
+                             "zürich naïve 日本語 🎉 emoji line",
+                             "\x1b[31mred\x1b[0m colored line",
+                             "",
+                             "   ",
+                             "tab\there",
+                             "crlf line\r",
+                             "form\ffeed",
+                             "line sep\xe2\x80\xa8inside",
+                             "value 12345 ERROR warning"};
     std::string text;
     for (std::size_t i = 0; text.size() < approx_size; ++i) {
         text += samples[i % 10];
@@ -45,6 +52,8 @@ TEST(Streaming, PiecesGiveTheSameOutputAsTheWholeFile) {
         {"find=error", "--nk"},
         {"[2:8]", "[a,A]"},
         {"find=line", "r=LINE", "--nb"},
+        {"-r"},
+        {"-u"},
     };
     for (const auto& options : option_sets) {
         std::vector<std::string> args{file};
@@ -54,21 +63,78 @@ TEST(Streaming, PiecesGiveTheSameOutputAsTheWholeFile) {
         std::string label = options.empty() ? "(none)" : options[0];
         EXPECT_EQ(whole.status, 0) << label;
         EXPECT_EQ(pieces.status, 0) << label;
-        EXPECT_TRUE(whole.out == pieces.out) << label << ": outputs differ (" << whole.out.size() << " vs "
-                                             << pieces.out.size() << " bytes)";
+        EXPECT_TRUE(whole.out == pieces.out) << label << ": outputs differ (" << whole.out.size()
+                                             << " vs " << pieces.out.size() << " bytes)";
         EXPECT_EQ(whole.err, pieces.err) << label;
     }
 }
 
-TEST(Streaming, InvalidTextFallsBackToTheWholePath) {
+TEST(Streaming, InvalidTextAfterTheFirstPieceGivesTheWholePathOutput) {
     TempDir dir;
-    std::string text = mixed_text(5u << 20) + "bad \xff byte\n";
+    std::string text = mixed_text(5u << 20) + "bad \xff byte\n" + mixed_text(1u << 20);
     std::string file = dir.write("bad.txt", text);
     dir.age("bad.txt");
-    RunResult whole = run_path({file, "-n"}, false);
-    RunResult pieces = run_path({file, "-n"}, true);
-    EXPECT_TRUE(whole.out == pieces.out);
-    EXPECT_NE(pieces.out.find("bad \xef\xbf\xbd byte\n"), std::string::npos);
+    for (std::vector<std::string> options :
+         {std::vector<std::string>{"-n"}, {}, {"--plain"}, {"find=bad"}}) {
+        options.insert(options.begin(), file);
+        RunResult whole = run_path(options, false);
+        RunResult pieces = run_path(options, true);
+        EXPECT_TRUE(whole.out == pieces.out) << options.back();
+        EXPECT_EQ(whole.err, pieces.err) << options.back();
+    }
+    EXPECT_NE(run_path({file}, true).out.find("bad \xef\xbf\xbd byte\n"), std::string::npos);
+    EXPECT_EQ(run_path({file, "--plain"}, true).out, "");  // not text: skipped whole
+}
+
+// -r, -u and --sort alone print from one buffer of views; the whole path is the reference.
+TEST(Streaming, ReorderedLinesMatchTheWholePath) {
+    TempDir dir;
+    const char* samples[] = {"beta",    "beta",    "Alpha",       "alpha",   "alpha",
+                             "Ünïcödé", "ünïcödé", "ßtraße",      "STRASSE", "\x1b[31mred\x1b[0m",
+                             "",        "",        "zeta 日本語", "Zeta"};
+    const std::vector<std::vector<std::string>> option_sets = {
+        {"-r"},           {"-u"},       {"--sort"},   {"--sort", "-u", "-r"},
+        {"-u", "--sort"}, {"-r", "-u"}, {"-u", "-u"}, {"-r", "--dot"},
+    };
+    // LF line ends only, other line ends among them, and each without a final line end
+    for (const char* extra : {"", "crlf\r\n", "", "form\ffeed\n"}) {
+        std::string text;
+        for (int round = 0; round < 3; ++round) {
+            for (const char* sample : samples) text += std::string(sample) + "\n";
+            text += extra;
+        }
+        if (text.size() % 2 == 0) text += "last without end";
+        std::string file = dir.write("rows.txt", text);
+        dir.age("rows.txt");
+        for (const auto& options : option_sets) {
+            std::vector<std::string> args{file};
+            args.insert(args.end(), options.begin(), options.end());
+            RunResult whole = run_path(args, false);
+            RunResult fast = run_path(args, true);
+            std::string label = extra;
+            label += ": ";
+            for (const std::string& o : options) label += o + " ";
+            EXPECT_EQ(whole.status, 0) << label;
+            EXPECT_EQ(fast.out, whole.out) << label;
+            EXPECT_EQ(fast.err, whole.err) << label;
+        }
+        // the counters of -u, as the whole path prints them
+        EXPECT_NE(run_path({file, "-u"}, true).out.find("beta [x2]\nAlpha\nalpha [x2]\n"),
+                  std::string::npos);
+    }
+}
+
+TEST(Streaming, ReversedLinesLongerThanAPiece) {
+    TempDir dir;
+    std::string text =
+        "first\n" + std::string(700000, 'x') + "\n" + mixed_text(300000) + std::string(300000, 'y');
+    std::string file = dir.write("long.txt", text);
+    dir.age("long.txt");
+    RunResult whole = run_path({file, "-r"}, false);
+    RunResult fast = run_path({file, "-r"}, true);
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_TRUE(fast.out == whole.out) << fast.out.size() << " vs " << whole.out.size() << " bytes";
+    EXPECT_EQ(fast.out.substr(0, 300001), std::string(300000, 'y') + "\n");
 }
 
 }  // namespace

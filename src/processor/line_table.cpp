@@ -1,0 +1,323 @@
+#include "processor/line_table.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "const/argconstants.hpp"
+#include "processor/file_loop.hpp"
+#include "processor/file_stream.hpp"
+#include "processor/transformations.hpp"
+#include "service/helper/archive_viewer.hpp"
+#include "service/helper/encoding.hpp"
+#include "service/helper/interrupt.hpp"
+#include "service/helper/output.hpp"
+#include "service/helper/text_escapes.hpp"
+#include "service/helper/utf8_simd.hpp"
+
+namespace velmora {
+
+namespace {
+
+constexpr int REORDERING[] = {ARGS_REVERSE, ARGS_SQUEEZE, ARGS_SORT};
+
+bool is_reordering(int id) {
+    return std::find(std::begin(REORDERING), std::end(REORDERING), id) != std::end(REORDERING);
+}
+
+struct TableRow {
+    std::string_view line;
+    long long repeats;  // how many equal lines -u collapsed into this one
+};
+
+/// The whole content of a file, read without first clearing the memory it goes into.
+class FileText {
+  public:
+    /// False when the file cannot be read or is no regular file.
+    bool read(const std::string& path) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+        data_.reset(new char[capacity]);
+        for (;;) {
+            if (size_ == capacity) grow(capacity *= 2);  // the file grew while read
+            ssize_t n = ::read(fd, data_.get() + size_, capacity - size_);
+            if (n < 0 && errno == EINTR) {
+                check_interrupt();
+                continue;
+            }
+            if (n < 0) return false;
+            if (n == 0) return true;
+            size_ += static_cast<std::size_t>(n);
+        }
+    }
+    std::string_view view() const { return {data_.get(), size_}; }
+
+  private:
+    void grow(std::size_t capacity) {
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+    }
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
+
+void write_row(OutputStream& output, std::string_view line, long long repeats,
+               const std::string& color, const std::string& reset) {
+    output.write(line);
+    if (repeats > 1) {
+        output.put(' ');
+        output.write(color);
+        output.write("[x");
+        output.write(std::to_string(repeats));
+        output.put(']');
+        output.write(reset);
+    }
+    output.put('\n');
+}
+
+/// Prints the lines of text whose lines all end in LF, last first; they are found from the end,
+/// with no table.
+void print_reversed(std::string_view text) {
+    OutputStream& output = out();
+    std::size_t end = text.size();
+    if (end > 0 && text[end - 1] == '\n') --end;  // a final line end starts no empty line
+    for (;;) {
+        const void* lf = end == 0 ? nullptr : ::memrchr(text.data(), '\n', end);
+        std::size_t start =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1 : 0;
+        output.write(text.substr(start, end - start));
+        output.put('\n');
+        if (start == 0) return;
+        end = start - 1;
+    }
+}
+
+std::vector<TableRow> split_rows(std::string_view text, bool other_line_ends) {
+    std::vector<TableRow> rows;
+    if (other_line_ends) {
+        for (std::string_view line : split_lines(text)) rows.push_back({line, 1});
+        return rows;
+    }
+    rows.reserve(text.size() / 32);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);
+        std::size_t end =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+        rows.push_back({text.substr(start, end - start), 1});
+        start = end + 1;
+    }
+    return rows;
+}
+
+void squeeze(std::vector<TableRow>& rows) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (kept > 0 && rows[i].line == rows[kept - 1].line) {
+            rows[kept - 1].repeats += rows[i].repeats;
+            continue;
+        }
+        rows[kept++] = rows[i];
+    }
+    rows.resize(kept);
+}
+
+/// Stable sort by the case-folded line. Lines that folding leaves as they are (ASCII without
+/// capitals, the common case) are their own key; the others get theirs in one arena.
+void sort_rows(std::vector<TableRow>& rows) {
+    std::string arena;
+    std::vector<std::pair<std::size_t, std::size_t>> folded(rows.size(), {std::string::npos, 0});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::string_view line = rows[i].line;
+        bool plain_key = std::none_of(line.begin(), line.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z');
+        });
+        if (plain_key) continue;
+        std::string key = case_folded(line);
+        folded[i] = {arena.size(), key.size()};
+        arena += key;
+    }
+    std::vector<std::string_view> keys(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        keys[i] = folded[i].first == std::string::npos
+                      ? rows[i].line
+                      : std::string_view(arena).substr(folded[i].first, folded[i].second);
+    }
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<TableRow> sorted;
+    sorted.reserve(rows.size());
+    for (std::size_t i : order) sorted.push_back(rows[i]);
+    rows.swap(sorted);
+}
+
+/// Prints the lines of a run of whole lines, last first.
+void print_reversed(std::string_view text, bool other_line_ends) {
+    if (!other_line_ends) {
+        print_reversed(text);
+        return;
+    }
+    std::vector<std::string_view> lines = split_lines(text);
+    OutputStream& output = out();
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        output.write(*line);
+        output.put('\n');
+    }
+}
+
+/// Reads `size` bytes at `offset`; false on a read error or when the file ended early.
+bool read_at(int fd, long long offset, std::size_t size, std::string& into) {
+    into.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, into.data() + done, size - done,
+                            static_cast<off_t>(offset + static_cast<long long>(done)));
+        if (n < 0 && errno == EINTR) {
+            check_interrupt();
+            continue;
+        }
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+constexpr std::size_t BACKWARD_PIECE = 256u << 10;
+
+}  // namespace
+
+bool reverses_only(const AppContext& ctx) {
+    return std::none_of(ctx.u_args.begin(), ctx.u_args.end(),
+                        [](const ArgPair& p) { return p.id == ARGS_SQUEEZE || p.id == ARGS_SORT; });
+}
+
+bool print_lines_backwards(AppContext& ctx, std::size_t index) {
+    File& file = ctx.u_files[index];
+    // files that would not be printed as text at all are left to the whole path
+    if (ctx.u_args[ARGS_PLAIN_ONLY] || is_listable_archive(file.path)) return false;
+    int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+
+    const bool strip = !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
+    const ErrorMode fallback =
+        ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE : ErrorMode::REPLACE;
+    // The file is read from its end. A piece starts after the first LF of what was read, so that
+    // it holds whole lines (no line end and no character is cut); the bytes before that LF wait,
+    // in the order they were read, until the line they belong to is whole.
+    std::vector<std::string> waiting;
+    std::string chunk;  // both buffers live across the pieces: no fresh memory for each
+    std::string piece;
+    long long offset = st.st_size;
+    bool started = false;
+    while (offset > 0) {
+        check_interrupt();
+        const std::size_t size =
+            static_cast<std::size_t>(std::min<long long>(offset, BACKWARD_PIECE));
+        offset -= static_cast<long long>(size);
+        if (!read_at(fd, offset, size, chunk)) {
+            if (!started) return false;
+            break;  // the file shrank while read: what was read is printed
+        }
+        std::size_t cut = 0;
+        if (offset > 0) {
+            cut = chunk.find('\n');
+            if (cut == std::string::npos) {
+                waiting.push_back(chunk);
+                continue;
+            }
+            ++cut;
+        }
+        piece.assign(chunk, cut);
+        for (auto part = waiting.rbegin(); part != waiting.rend(); ++part) piece += *part;
+        waiting.clear();
+        waiting.emplace_back(chunk, 0, cut);
+        if (piece.empty()) continue;
+
+        utf8::TextScan scan = utf8::scan_text(piece);
+        if (!scan.valid) {
+            // the fallback decoding changes nothing in valid text, so each piece can take it alone
+            file.set_plaintext(false);
+            piece = decode(piece, "utf-8", fallback);
+            scan = utf8::scan_text(piece);
+        }
+        if (strip && scan.escapes) piece = strip_ansi_text(piece);
+        started = true;
+        print_reversed(piece, scan.other_line_ends);
+    }
+    return true;
+}
+
+bool can_reorder_lines(const AppContext& ctx) {
+    if (!is_utf8_name(ctx.arg_parser->file_encoding) || !ctx.arg_parser->file_queries.empty())
+        return false;
+    const Slice& range = ctx.arg_parser->file_truncate;
+    if (range[0] || range[1] || range[2]) return false;
+    int seen[std::size(REORDERING)] = {};
+    bool any = false;
+    for (const ArgPair& p : ctx.u_args) {
+        if (is_reordering(p.id)) {
+            // each action once: a repeated -u would add a second counter to a row
+            int& count = seen[std::find(std::begin(REORDERING), std::end(REORDERING), p.id) -
+                              std::begin(REORDERING)];
+            if (++count > 1) return false;
+            any = true;
+        } else if (!is_neutral_option(p.id)) {
+            return false;
+        }
+    }
+    return any;
+}
+
+bool print_reordered_lines(AppContext& ctx, std::size_t index) {
+    FileText file;
+    if (!file.read(ctx.u_files[index].path) || file.view().empty()) return false;
+    std::string_view text = file.view();
+    utf8::TextScan scan = utf8::scan_text(text);
+    if (!scan.valid) return false;
+    std::string stripped;
+    if (scan.escapes && !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE)) {
+        stripped = strip_ansi_text(text);
+        if (stripped.empty()) return false;  // the whole path tells about the empty content
+        text = stripped;
+    }
+    std::vector<TableRow> rows = split_rows(text, scan.other_line_ends);
+    for (const ArgPair& p : ctx.u_args) {
+        check_interrupt();
+        if (p.id == ARGS_REVERSE) std::reverse(rows.begin(), rows.end());
+        if (p.id == ARGS_SQUEEZE) squeeze(rows);
+        if (p.id == ARGS_SORT) sort_rows(rows);
+    }
+    const bool counters = ctx.const_dic.boolean(DKW::SQUEEZE_COLLAPSE_SUFFIXES);
+    const std::string& color = ctx.color_dic[CKW::SQUEEZE];
+    const std::string& reset = ctx.color_dic[CKW::RESET_ALL];
+    OutputStream& output = out();
+    for (const TableRow& row : rows)
+        write_row(output, row.line, counters ? row.repeats : 1, color, reset);
+    return true;
+}
+
+}  // namespace velmora

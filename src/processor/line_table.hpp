@@ -1,0 +1,24 @@
+#pragma once
+// Runs whose only line actions reorder or collapse lines (-r, -u, --sort) print straight from
+// one buffer of the file's text: the lines are views into it and move as small records, with no
+// copy of a line and no row objects. The output is the same as the whole-content path gives.
+
+#include <cstddef>
+
+#include "domain/app_context.hpp"
+
+namespace velmora {
+
+/// Whether the active options allow the fast path.
+bool can_reorder_lines(const AppContext& ctx);
+/// Prints the file through the fast path. Returns false, having printed nothing, when the file
+/// is not valid UTF-8 text, is empty or cannot be read: the caller then takes the whole path.
+bool print_reordered_lines(AppContext& ctx, std::size_t index);
+
+/// Whether -r is the only line action (can_reorder_lines holding).
+bool reverses_only(const AppContext& ctx);
+/// -r alone: prints the file's lines last first, reading the file from its end in pieces so that
+/// memory stays bounded. Returns false, having printed nothing, when the whole path must do it.
+bool print_lines_backwards(AppContext& ctx, std::size_t index);
+
+}  // namespace velmora

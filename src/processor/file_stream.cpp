@@ -12,6 +12,7 @@
 
 #include "const/argconstants.hpp"
 #include "processor/file_loop.hpp"
+#include "processor/line_table.hpp"
 #include "processor/prefixes.hpp"
 #include "processor/transformations.hpp"
 #include "service/helper/archive_viewer.hpp"
@@ -219,6 +220,7 @@ bool is_neutral_option(int id) {
 
 bool can_stream(const AppContext& ctx) {
     if (!is_utf8_name(ctx.arg_parser->file_encoding) || has_range(*ctx.arg_parser)) return false;
+    if (squeezes_only(ctx)) return true;
     if (!only(ctx.u_args, PER_LINE_OPTIONS)) return false;
     // grep context lines look across rows
     return !(ctx.u_args[ARGS_GREP] && ctx.const_dic.integer(DKW::GREP_CONTEXT_LINES) > 0);
@@ -241,6 +243,8 @@ bool stream_file(AppContext& ctx, std::size_t index) {
 
     const bool strip = !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
     const bool plain = is_plain(ctx);
+    const bool squeeze = squeezes_only(ctx);
+    LineSqueezer squeezer(ctx);
     const bool keep_ends = ctx.u_args[ARGS_EOL];
     const bool numbered = ctx.u_args[ARGS_NUMBER];
     const ErrorMode fallback =
@@ -283,6 +287,8 @@ bool stream_file(AppContext& ctx, std::size_t index) {
             line_offset += write_numbered_piece(piece, scan.other_line_ends, prefix);
         } else if (plain) {
             write_plain_piece(piece, scan.other_line_ends);
+        } else if (squeeze) {
+            squeezer.feed(piece, scan.other_line_ends);
         } else {
             std::vector<std::string> lines;
             for (std::string_view line : split_lines(piece, keep_ends)) lines.emplace_back(line);
@@ -293,6 +299,7 @@ bool stream_file(AppContext& ctx, std::size_t index) {
         }
         reader.consume(cut + 1);
     }
+    squeezer.finish();
     return true;
 }
 

@@ -204,6 +204,54 @@ constexpr std::size_t BACKWARD_PIECE = 256u << 10;
 
 }  // namespace
 
+bool squeezes_only(const AppContext& ctx) {
+    if (!ctx.arg_parser->file_queries.empty()) return false;
+    int squeezes = 0;
+    for (const ArgPair& p : ctx.u_args) {
+        if (p.id == ARGS_SQUEEZE) {
+            ++squeezes;
+        } else if (!is_neutral_option(p.id)) {
+            return false;
+        }
+    }
+    return squeezes == 1;
+}
+
+LineSqueezer::LineSqueezer(const AppContext& ctx)
+    : counters_(ctx.const_dic.boolean(DKW::SQUEEZE_COLLAPSE_SUFFIXES)),
+      color_(ctx.color_dic[CKW::SQUEEZE]),
+      reset_(ctx.color_dic[CKW::RESET_ALL]) {}
+
+void LineSqueezer::take(std::string_view line) {
+    if (repeats_ > 0 && line == last_) {
+        ++repeats_;
+        return;
+    }
+    if (repeats_ > 0) write_row(out(), last_, counters_ ? repeats_ : 1, color_, reset_);
+    last_.assign(line);
+    repeats_ = 1;
+}
+
+void LineSqueezer::feed(std::string_view text, bool other_line_ends) {
+    if (other_line_ends) {
+        for (std::string_view line : split_lines(text)) take(line);
+        return;
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);
+        std::size_t end =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+        take(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+void LineSqueezer::finish() {
+    if (repeats_ > 0) write_row(out(), last_, counters_ ? repeats_ : 1, color_, reset_);
+    repeats_ = 0;
+}
+
 bool reverses_only(const AppContext& ctx) {
     return std::none_of(ctx.u_args.begin(), ctx.u_args.end(),
                         [](const ArgPair& p) { return p.id == ARGS_SQUEEZE || p.id == ARGS_SORT; });

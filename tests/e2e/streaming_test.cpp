@@ -137,5 +137,18 @@ TEST(Streaming, ReversedLinesLongerThanAPiece) {
     EXPECT_EQ(fast.out.substr(0, 300001), std::string(300000, 'y') + "\n");
 }
 
+TEST(Streaming, CollapsedRunsAcrossPieces) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "same\n";
+    text += "other\nsame\nsame\nsame";
+    std::string file = dir.write("runs.txt", text);
+    dir.age("runs.txt");
+    RunResult whole = run_path({file, "-u"}, false);
+    RunResult fast = run_path({file, "-u"}, true);
+    EXPECT_EQ(whole.out, "same [x100000]\nother\nsame [x3]\n");
+    EXPECT_EQ(fast.out, whole.out);
+}
+
 }  // namespace
 }  // namespace velmora::test

@@ -110,6 +110,9 @@ std::string strip_ansi_text(std::string_view text) {
 void edit_file(AppContext& ctx, std::size_t index) {
     File& file = ctx.u_files[index];
     if (ctx.u_args[ARGS_RAW]) {
+        if (file.file_size >= stream_min_size() && can_stream_base64(ctx) &&
+            stream_base64(ctx, index))
+            return;
         std::string bytes = IoHelper::read_file(file.path, true);
         edit_raw_content(ctx, bytes, static_cast<long long>(index));
         return;

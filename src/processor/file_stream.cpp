@@ -15,9 +15,11 @@
 #include "processor/line_table.hpp"
 #include "processor/prefixes.hpp"
 #include "processor/transformations.hpp"
+#include "service/base64.hpp"
 #include "service/helper/archive_viewer.hpp"
 #include "service/helper/encoding.hpp"
 #include "service/helper/interrupt.hpp"
+#include "service/helper/io_posix.hpp"
 #include "service/helper/output.hpp"
 #include "service/helper/text_escapes.hpp"
 #include "service/helper/utf8_codec.hpp"
@@ -224,6 +226,46 @@ bool can_stream(const AppContext& ctx) {
     if (!only(ctx.u_args, PER_LINE_OPTIONS)) return false;
     // grep context lines look across rows
     return !(ctx.u_args[ARGS_GREP] && ctx.const_dic.integer(DKW::GREP_CONTEXT_LINES) > 0);
+}
+
+bool can_stream_base64(const AppContext& ctx) {
+    return ctx.u_args[ARGS_B64E] && !ctx.u_args[ARGS_STRINGS] && !ctx.u_args[ARGS_CLIP];
+}
+
+bool stream_base64(AppContext& ctx, std::size_t index) {
+    int fd = ::open(ctx.u_files[index].path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // every piece but the last holds a multiple of three bytes, so that no padding falls inside
+    constexpr std::size_t BASE64_PIECE = 3u << 16;
+    std::unique_ptr<char[]> piece(new char[BASE64_PIECE]);
+    bool started = false;
+    bool end = false;
+    while (!end) {
+        check_interrupt();
+        std::size_t size = 0;
+        while (size < BASE64_PIECE) {
+            ssize_t n = ::read(fd, piece.get() + size, BASE64_PIECE - size);
+            if (n < 0 && errno == EINTR) {
+                check_interrupt();
+                continue;
+            }
+            if (n < 0 && !started) return false;  // the whole path tells about it
+            if (n < 0) throw io_posix::os_error(errno, ctx.u_files[index].path);
+            if (n == 0) {
+                end = true;
+                break;
+            }
+            size += static_cast<std::size_t>(n);
+        }
+        started = true;
+        encode_base64_chunks({piece.get(), size}, [](std::string_view text) { out().write(text); });
+    }
+    out().put('\n');
+    return true;
 }
 
 bool stream_file(AppContext& ctx, std::size_t index) {

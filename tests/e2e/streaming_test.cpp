@@ -150,5 +150,22 @@ TEST(Streaming, CollapsedRunsAcrossPieces) {
     EXPECT_EQ(fast.out, whole.out);
 }
 
+TEST(Streaming, RawBase64InPiecesMatchesTheWholeFile) {
+    TempDir dir;
+    std::string bytes;
+    for (std::size_t i = 0; i < (1u << 20) + 2; ++i)
+        bytes.push_back(static_cast<char>((i * 2654435761u) >> 13));
+    for (const auto& [name, content] :
+         {std::pair<std::string, std::string>{"bin", bytes}, {"empty", ""}, {"one", "a"}}) {
+        std::string file = dir.write(name, content);
+        RunResult whole = run_path({"-B", "--b64e", file}, false);
+        RunResult fast = run_path({"-B", "--b64e", file}, true);
+        EXPECT_EQ(whole.status, 0) << name;
+        EXPECT_TRUE(fast.out == whole.out) << name;
+        EXPECT_EQ(fast.err, whole.err) << name;
+    }
+    EXPECT_EQ(run_path({"-B", "--b64e", dir.file("one")}, true).out, "YQ==\n");
+}
+
 }  // namespace
 }  // namespace velmora::test

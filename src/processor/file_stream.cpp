@@ -24,6 +24,7 @@
 #include "service/helper/text_escapes.hpp"
 #include "service/helper/utf8_codec.hpp"
 #include "service/helper/utf8_simd.hpp"
+#include "service/strings_extractor.hpp"
 
 namespace velmora {
 
@@ -126,7 +127,25 @@ class PieceReader {
         return true;
     }
     std::string_view unconsumed() const { return {data_.get() + start_, size_ - start_}; }
-    void consume(std::size_t bytes) { start_ += bytes; }
+    void consume(std::size_t bytes) {
+        start_ += bytes;
+        searched_ = 0;
+    }
+    /// The size of the unconsumed bytes up to and with their last LF (0: none yet). Only what
+    /// was read since the last look is searched, so that a line of any length costs one pass.
+    std::size_t whole_lines_size() {
+        std::string_view rest = unconsumed();
+        const void* lf = ::memrchr(rest.data() + searched_, '\n', rest.size() - searched_);
+        if (lf == nullptr) {
+            searched_ = rest.size();
+            return 0;
+        }
+        return static_cast<std::size_t>(static_cast<const char*>(lf) - rest.data()) + 1;
+    }
+    /// The next piece to work on: whole lines, or all that is left once the file ended.
+    std::string_view next_piece(bool at_end) {
+        return unconsumed().substr(0, at_end ? unconsumed().size() : whole_lines_size());
+    }
 
   private:
     void grow(std::size_t needed) {
@@ -142,6 +161,7 @@ class PieceReader {
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
     std::size_t start_ = 0;
+    std::size_t searched_ = 0;
 };
 
 bool file_is_valid_utf8(int fd) {
@@ -228,6 +248,75 @@ bool can_stream(const AppContext& ctx) {
     return !(ctx.u_args[ARGS_GREP] && ctx.const_dic.integer(DKW::GREP_CONTEXT_LINES) > 0);
 }
 
+bool can_stream_strings(const AppContext& ctx) {
+    if (!is_utf8_name(ctx.arg_parser->file_encoding) || has_range(*ctx.arg_parser)) return false;
+    // dropped bytes would join the runs on both of their sides: only the replacing decoding
+    // leaves the runs of the raw bytes as they are
+    if (ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) || !ctx.arg_parser->file_queries.empty())
+        return false;
+    int strings = 0;
+    for (const ArgPair& p : ctx.u_args) {
+        if (p.id == ARGS_STRINGS) {
+            ++strings;
+        } else if (p.id == ARGS_PLAIN_ONLY || !is_neutral_option(p.id)) {
+            return false;
+        }
+    }
+    return strings == 1;
+}
+
+bool stream_strings(AppContext& ctx, std::size_t index) {
+    const File& file = ctx.u_files[index];
+    if (is_listable_archive(file.path)) return false;  // shown as a listing instead
+    int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // The runs of printable ASCII are the same in the raw bytes as in their decoded text: a
+    // byte of a character outside ASCII, or of an invalid sequence, ends a run either way, and
+    // escape sequences and line ends are ASCII too. So the bytes need no decoding.
+    const bool strip = !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
+    StringLines strings(
+        static_cast<std::size_t>(ctx.const_dic.integer(DKW::STRINGS_MIN_SEQUENCE_LENGTH)),
+        ctx.const_dic.text(DKW::STRINGS_DELIMETER));
+    OutputStream& output = out();
+    const auto sink = [&output](std::string_view line) {
+        output.write(line);
+        output.put('\n');
+    };
+    PieceReader reader(fd);
+    bool more = true;
+    bool any = false;
+    bool valid = true;
+    while (more) {
+        check_interrupt();
+        more = reader.read_more();
+        // a piece ends after its last LF, so that no line end and no character is cut
+        std::string_view piece = reader.next_piece(!more);
+        if (piece.empty()) continue;
+        const std::size_t piece_size = piece.size();
+        any = true;
+        std::string stripped;
+        if (strip && std::memchr(piece.data(), '\x1b', piece.size()) != nullptr) {
+            stripped = strip_ansi_text(piece);
+            piece = stripped;
+        }
+        const utf8::TextScan scan = utf8::scan_text(piece);
+        valid = valid && scan.valid;
+        if (strings.rows_are_runs()) {
+            strings.each(piece, sink);  // no run holds a line end: the lines need not be cut apart
+        } else {
+            for (std::string_view line : split_lines(piece)) strings.each(line, sink);
+        }
+        reader.consume(piece_size);
+    }
+    if (!any) return false;  // an empty file: the whole path tells about it
+    if (!valid) ctx.u_files[index].set_plaintext(false);
+    return true;
+}
+
 bool can_stream_base64(const AppContext& ctx) {
     return ctx.u_args[ARGS_B64E] && !ctx.u_args[ARGS_STRINGS] && !ctx.u_args[ARGS_CLIP];
 }
@@ -301,11 +390,10 @@ bool stream_file(AppContext& ctx, std::size_t index) {
     while (more) {
         check_interrupt();
         more = reader.read_more();
-        std::string_view buffer = reader.unconsumed();
         // a piece ends after its last LF, so that no line end and no character is cut
-        std::size_t cut = more ? buffer.rfind('\n') : buffer.size() - 1;
-        if (buffer.empty() || (more && cut == std::string_view::npos)) continue;
-        std::string_view piece = buffer.substr(0, cut + 1);
+        std::string_view piece = reader.next_piece(!more);
+        if (piece.empty()) continue;
+        const std::size_t piece_size = piece.size();
         // one look at the piece tells whether it is text, and which slower steps it needs
         utf8::TextScan scan = utf8::scan_text(piece);
         std::string decoded;
@@ -339,7 +427,7 @@ bool stream_file(AppContext& ctx, std::size_t index) {
             edit_content(ctx, static_cast<long long>(index),
                          line_offset - static_cast<long long>(ctx.content.size()));
         }
-        reader.consume(cut + 1);
+        reader.consume(piece_size);
     }
     squeezer.finish();
     return true;

@@ -15,6 +15,11 @@ bool can_stream(const AppContext& ctx);
 /// Processes the file in pieces. Returns false, having printed nothing, when the file cannot be
 /// read or its first piece is not valid UTF-8: the caller then takes the whole path.
 bool stream_file(AppContext& ctx, std::size_t index);
+/// Whether --strings is the only option that changes lines (decoding that replaces bad bytes).
+bool can_stream_strings(const AppContext& ctx);
+/// Writes the printable runs of the file, read piece by piece. Returns false, having printed
+/// nothing, when the file is empty, an archive or cannot be opened.
+bool stream_strings(AppContext& ctx, std::size_t index);
 /// Whether the run only writes the base64 text of raw bytes (-B --b64e).
 bool can_stream_base64(const AppContext& ctx);
 /// Writes the base64 text of the file's bytes, encoded piece by piece. Returns false, having

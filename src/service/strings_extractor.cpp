@@ -42,31 +42,43 @@ std::vector<std::string> delimiter_pieces(std::string_view delim) {
 
 }  // namespace
 
-void for_each_string_line(std::string_view text, std::size_t min_seq_len, std::string_view delim,
-                          const std::function<void(std::string_view)>& sink) {
-    const std::vector<std::string> pieces = delimiter_pieces(delim);
-    const std::size_t min_len = min_seq_len == 0 ? 1 : min_seq_len;  // runs are never empty
+StringLines::StringLines(std::size_t min_seq_len, std::string_view delim)
+    : pieces_(delimiter_pieces(delim)),
+      min_len_(min_seq_len == 0 ? 1 : min_seq_len) {}  // runs are never empty
+
+void StringLines::each(std::string_view text, const std::function<void(std::string_view)>& sink) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    std::string current;
+    // the usual delimiter, one line break: each run is a line of its own, handed over in place
+    const bool own_lines = rows_are_runs();
+    current_.clear();
     bool any = false;
     std::size_t i = 0;
     while (i < n) {
         while (i < n && !printable(s[i])) ++i;
         std::size_t start = i;
         while (i < n && printable(s[i])) ++i;
-        if (i - start < min_len) continue;
+        if (i - start < min_len_) continue;
+        if (own_lines) {
+            sink(text.substr(start, i - start));
+            continue;
+        }
         if (any) {
-            current += pieces[0];
-            for (std::size_t p = 1; p < pieces.size(); ++p) {
-                sink(current);
-                current = pieces[p];
+            current_ += pieces_[0];
+            for (std::size_t p = 1; p < pieces_.size(); ++p) {
+                sink(current_);
+                current_ = pieces_[p];
             }
         }
-        current.append(text.substr(start, i - start));
+        current_.append(text.substr(start, i - start));
         any = true;
     }
-    if (any) sink(current);
+    if (any) sink(current_);
+}
+
+void for_each_string_line(std::string_view text, std::size_t min_seq_len, std::string_view delim,
+                          const std::function<void(std::string_view)>& sink) {
+    StringLines(min_seq_len, delim).each(text, sink);
 }
 
 void append_strings(std::string_view text, std::size_t min_seq_len, std::string_view delim,

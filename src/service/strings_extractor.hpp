@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "domain/content_buffer.hpp"
 
@@ -21,6 +22,23 @@ ContentBuffer get_strings(const ContentBuffer& content, std::size_t min_seq_len,
 /// output paths that need no further line actions).
 void for_each_string_line(std::string_view text, std::size_t min_seq_len, std::string_view delim,
                           const std::function<void(std::string_view)>& sink);
+
+/// for_each_string_line for many texts with one minimum length and delimiter.
+class StringLines {
+  public:
+    StringLines(std::size_t min_seq_len, std::string_view delim);
+    void each(std::string_view text, const std::function<void(std::string_view)>& sink);
+    /// Whether each run is an output line of its own (the delimiter is one line break), so that
+    /// a text of many lines gives the same output as its lines one at a time.
+    bool rows_are_runs() const {
+        return pieces_.size() == 2 && pieces_[0].empty() && pieces_[1].empty();
+    }
+
+  private:
+    std::vector<std::string> pieces_;
+    std::size_t min_len_;
+    std::string current_;
+};
 
 /// The same over one text, appending to `out`.
 void append_strings(std::string_view text, std::size_t min_seq_len, std::string_view delim,

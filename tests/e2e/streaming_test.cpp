@@ -167,5 +167,25 @@ TEST(Streaming, RawBase64InPiecesMatchesTheWholeFile) {
     EXPECT_EQ(run_path({"-B", "--b64e", dir.file("one")}, true).out, "YQ==\n");
 }
 
+TEST(Streaming, StringsOfRawPiecesMatchTheDecodedText) {
+    TempDir dir;
+    std::string bytes;
+    const char* texts[] = {"readable words here", "\x1b[31mcolored\x1b[0m text",
+                           "caf\xc3\xa9 latte",   "bad \xff\xfe bytes",
+                           "nel\xc2\x85split",    "ls\xe2\x80\xa8split",
+                           "cr\rsplit",           "ab"};
+    for (std::size_t i = 0; bytes.size() < (1u << 20); ++i) {
+        bytes.push_back(static_cast<char>((i * 2654435761u) >> 11));
+        if (i % 7 == 0) bytes += texts[i % 8];
+    }
+    std::string file = dir.write("mixed.bin", bytes);
+    dir.age("mixed.bin");
+    RunResult whole = run_path({file, "--strings"}, false);
+    RunResult fast = run_path({file, "--strings"}, true);
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_TRUE(fast.out == whole.out) << fast.out.size() << " vs " << whole.out.size() << " bytes";
+    EXPECT_NE(fast.out.find("\ncolored text\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmora::test

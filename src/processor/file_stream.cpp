@@ -176,6 +176,23 @@ bool file_is_valid_utf8(int fd) {
     return reader.unconsumed().empty();
 }
 
+/// Calls `fn` with each line of text whose lines all end in LF (with its LF when `keep_ends`);
+/// a final LF starts no empty line.
+template <typename Fn>
+void for_each_lf_line(std::string_view text, bool keep_ends, Fn&& fn) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);
+        if (lf == nullptr) {
+            fn(text.substr(start));
+            return;
+        }
+        std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
+        fn(text.substr(start, (keep_ends ? end + 1 : end) - start));
+        start = end + 1;
+    }
+}
+
 /// Writes each line with its number prefix; returns the number of lines.
 long long write_numbered_piece(std::string_view piece, bool other_line_ends,
                                CountingPrefix& prefix) {
@@ -421,7 +438,13 @@ bool stream_file(AppContext& ctx, std::size_t index) {
             squeezer.feed(piece, scan.other_line_ends);
         } else {
             std::vector<std::string> lines;
-            for (std::string_view line : split_lines(piece, keep_ends)) lines.emplace_back(line);
+            if (scan.other_line_ends) {
+                for (std::string_view line : split_lines(piece, keep_ends))
+                    lines.emplace_back(line);
+            } else {
+                for_each_lf_line(piece, keep_ends,
+                                 [&lines](std::string_view line) { lines.emplace_back(line); });
+            }
             line_offset += static_cast<long long>(lines.size());
             ctx.content = ContentBuffer::from_lines(std::move(lines));
             edit_content(ctx, static_cast<long long>(index),

@@ -15,7 +15,9 @@ RunResult run_path(const std::vector<std::string>& args, bool pieces) {
     return run_vlx(args, o);
 }
 
-std::string mixed_text(std::size_t approx_size) {
+/// Lines of many kinds; `lf_only` leaves out the lines with other line ends (CR, FF, LS), which
+/// send a piece down the slower splitting path.
+std::string mixed_text(std::size_t approx_size, bool lf_only = false) {
     const char* samples[] = {"plain ascii line with the word error",
                              "zürich naïve 日本語 🎉 emoji line",
                              "\x1b[31mred\x1b[0m colored line",
@@ -28,6 +30,7 @@ std::string mixed_text(std::size_t approx_size) {
                              "value 12345 ERROR warning"};
     std::string text;
     for (std::size_t i = 0; text.size() < approx_size; ++i) {
+        if (lf_only && (i % 10 == 6 || i % 10 == 7 || i % 10 == 8)) continue;
         text += samples[i % 10];
         text += '\n';
     }
@@ -37,9 +40,11 @@ std::string mixed_text(std::size_t approx_size) {
 TEST(Streaming, PiecesGiveTheSameOutputAsTheWholeFile) {
     TempDir dir;
     // over 4 MiB so that more than one piece is read, and a last line without line end
-    std::string text = mixed_text(5u << 20) + "no final line end";
-    std::string file = dir.write("big.txt", text);
-    dir.age("big.txt");
+    const std::string mixed = dir.write("mixed.txt", mixed_text(5u << 20) + "no final line end");
+    const std::string lf_only =
+        dir.write("lf.txt", mixed_text(5u << 20, true) + "no final line end");
+    dir.age("mixed.txt");
+    dir.age("lf.txt");
     const std::vector<std::vector<std::string>> option_sets = {
         {},
         {"-n"},
@@ -56,16 +61,19 @@ TEST(Streaming, PiecesGiveTheSameOutputAsTheWholeFile) {
         {"-u"},
     };
     for (const auto& options : option_sets) {
-        std::vector<std::string> args{file};
-        args.insert(args.end(), options.begin(), options.end());
-        RunResult whole = run_path(args, false);
-        RunResult pieces = run_path(args, true);
-        std::string label = options.empty() ? "(none)" : options[0];
-        EXPECT_EQ(whole.status, 0) << label;
-        EXPECT_EQ(pieces.status, 0) << label;
-        EXPECT_TRUE(whole.out == pieces.out) << label << ": outputs differ (" << whole.out.size()
-                                             << " vs " << pieces.out.size() << " bytes)";
-        EXPECT_EQ(whole.err, pieces.err) << label;
+        for (const std::string& file : {mixed, lf_only}) {
+            std::vector<std::string> args{file};
+            args.insert(args.end(), options.begin(), options.end());
+            RunResult whole = run_path(args, false);
+            RunResult pieces = run_path(args, true);
+            std::string label = (options.empty() ? "(none)" : options[0]) + " " + file;
+            EXPECT_EQ(whole.status, 0) << label;
+            EXPECT_EQ(pieces.status, 0) << label;
+            EXPECT_TRUE(whole.out == pieces.out)
+                << label << ": outputs differ (" << whole.out.size() << " vs " << pieces.out.size()
+                << " bytes)";
+            EXPECT_EQ(whole.err, pieces.err) << label;
+        }
     }
 }
 

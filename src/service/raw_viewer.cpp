@@ -1,8 +1,6 @@
-#include "service/file_stats.hpp"
 #include "service/raw_viewer.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,13 +10,11 @@
 
 #include "domain/app_context.hpp"
 #include "domain/errors.hpp"
+#include "service/file_stats.hpp"
 
 namespace velmora {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 SliceRange slice_range(std::size_t size, const Slice& slice) {
     const long long n = static_cast<long long>(size);
@@ -56,57 +52,80 @@ SliceRange slice_range(std::size_t size, const Slice& slice) {
 }
 
 // The file's bytes: mapped when possible, read into memory otherwise (pipes, special files).
+// A regular file is read through a window of pread calls, never mapped: memory stays bounded on
+// huge files, and a file that shrinks while it is shown ends the view early instead of faulting.
 struct RawViewLines::Source {
-    const unsigned char* data = nullptr;
+    static constexpr std::size_t WINDOW = 1u << 20;
+
+    int fd = -1;
     std::size_t size = 0;
-    void* mapping = nullptr;
-    std::string buffer;
+    std::string
+        buffer;  // the whole content of a file that cannot be read by position, or the window
+    std::size_t window_start = 0;
+    bool whole = true;
 
     ~Source() {
-        if (mapping != nullptr) munmap(mapping, size);
+        if (fd >= 0) ::close(fd);
     }
 
     // Returns 0 or the errno of the failure.
     int load(const std::string& path) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return errno;
+        int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) return errno;
         struct stat st {};
-        if (fstat(fd, &st) != 0) {
+        if (fstat(file, &st) != 0) {
             int e = errno;
-            ::close(fd);
+            ::close(file);
             return e;
         }
         if (S_ISDIR(st.st_mode)) {
-            ::close(fd);
+            ::close(file);
             return EISDIR;
         }
-        if (S_ISREG(st.st_mode) && st.st_size > 0) {
-            void* m =
-                mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (m != MAP_FAILED) {
-                mapping = m;
-                size = static_cast<std::size_t>(st.st_size);
-                data = static_cast<const unsigned char*>(m);
-                ::close(fd);
-                return 0;
-            }
+        if (S_ISREG(st.st_mode)) {
+            fd = file;
+            size = static_cast<std::size_t>(st.st_size);
+            whole = false;
+            return 0;
         }
         char chunk[1 << 16];
         while (true) {
-            ssize_t n = ::read(fd, chunk, sizeof chunk);
+            ssize_t n = ::read(file, chunk, sizeof chunk);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 int e = errno;
-                ::close(fd);
+                ::close(file);
                 return e;
             }
             if (n == 0) break;
             buffer.append(chunk, static_cast<std::size_t>(n));
         }
-        ::close(fd);
-        data = reinterpret_cast<const unsigned char*>(buffer.data());
+        ::close(file);
         size = buffer.size();
         return 0;
+    }
+
+    /// The byte at `pos` (< size); false when the file no longer holds it.
+    bool byte(std::size_t pos, unsigned char& value) {
+        if (!whole && (pos < window_start || pos >= window_start + buffer.size())) refill(pos);
+        if (pos < window_start || pos >= window_start + buffer.size()) return false;
+        value = static_cast<unsigned char>(buffer[pos - window_start]);
+        return true;
+    }
+
+    void refill(std::size_t pos) {
+        // aligned windows serve reading forwards and backwards alike
+        window_start = pos - pos % WINDOW;
+        buffer.resize(WINDOW);
+        std::size_t got = 0;
+        while (got < WINDOW) {
+            ssize_t n = ::pread(fd, buffer.data() + got, WINDOW - got,
+                                static_cast<off_t>(window_start + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        buffer.resize(got);
     }
 };
 
@@ -151,18 +170,17 @@ void RawViewLines::header(std::string& line) const {
     line += reset_;
 }
 
-void RawViewLines::group(std::string& line, std::size_t first, std::size_t n) {
+std::size_t RawViewLines::group(std::string& line, std::size_t first, std::size_t n) {
     unsigned char bytes[16];
-    const unsigned char* p;
-    if (range_.step == 1) {
-        p = source_->data + range_.start + static_cast<long long>(first);
-    } else {
-        for (std::size_t k = 0; k < n; ++k) {
-            long long index = range_.start + static_cast<long long>(first + k) * range_.step;
-            bytes[k] = source_->data[index];
-        }
-        p = bytes;
+    std::size_t have = 0;
+    while (have < n) {
+        long long index = range_.start + static_cast<long long>(first + have) * range_.step;
+        if (!source_->byte(static_cast<std::size_t>(index), bytes[have])) break;  // the file shrank
+        ++have;
     }
+    n = have;
+    if (n == 0) return 0;
+    const unsigned char* p = bytes;
     const std::size_t width = mode_ == 'b' ? 8 : 2;
     // Written through a pointer into a buffer sized for the longest line: this is the hot loop
     // of a byte view.
@@ -208,6 +226,7 @@ void RawViewLines::group(std::string& line, std::size_t first, std::size_t n) {
         put(table[p[k]]);
     }
     line.resize(static_cast<std::size_t>(o - line.data()));
+    return n;
 }
 
 bool RawViewLines::next(std::string& line) {
@@ -224,10 +243,11 @@ bool RawViewLines::next(std::string& line) {
             return true;
         case Stage::GROUPS:
             if (position_ < range_.count) {
-                std::size_t n = std::min<std::size_t>(16, range_.count - position_);
-                group(line, position_, n);
+                std::size_t n =
+                    group(line, position_, std::min<std::size_t>(16, range_.count - position_));
                 position_ += n;
-                return true;
+                if (n > 0) return true;
+                position_ = range_.count;  // the file ended early
             }
             stage_ = Stage::NOTE;
             [[fallthrough]];

@@ -43,7 +43,8 @@ class RawViewLines {
   private:
     struct Source;
     void header(std::string& line) const;
-    void group(std::string& line, std::size_t first, std::size_t n);
+    /// Puts the line of up to `n` bytes from sliced position `first`; returns how many there were.
+    std::size_t group(std::string& line, std::size_t first, std::size_t n);
 
     std::unique_ptr<Source> source_;
     std::string error_;  // non-empty: the file could not be read

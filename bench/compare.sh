@@ -1,48 +1,115 @@
 #!/usr/bin/env bash
 # Whole-command comparison of vlx against the standard tools that do the same job, side by side
-# in one run, output to a pipe. Prints each ratio (vlx / tool, medians) and peak memory.
-# Usage: bench/compare.sh [runs]   (data is made in bench/data/ when missing)
+# in one run, output to a pipe (hyperfine reads it). Prints each ratio (vlx / tool, medians), the
+# start-up time and peak memory, and exits non-zero when a target is missed.
+# Usage: bench/compare.sh [runs]   (data is made in bench/data/ when missing; the 1 GB file for
+# the memory rows too, from the 100 MB text)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 data="$root/bench/data"
 vlx="$root/build/vlx"
-runs=${1:-5}
+runs=${1:-7}
 python3 "$root/bench/make_data.py" "$data"
 [ -x "$vlx" ] || "$root/scripts/setup"
+for tool in hyperfine rg xxd strings; do
+    command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup" >&2; exit 2; }
+done
+text="$data/text.txt" short="$data/short.txt" bin="$data/binary.bin" small="$data/small.txt"
+huge="$data/huge.txt"
+if [ ! -f "$huge" ]; then
+    for _ in 1 2 3 4 5 6 7 8 9 10; do cat "$text"; done > "$huge.part" && mv "$huge.part" "$huge"
+fi
 
-export VELMORA_CONFIG_DIR
-VELMORA_CONFIG_DIR=$(mktemp -d)
-trap 'rm -rf "$VELMORA_CONFIG_DIR"' EXIT
+plain_config=$(mktemp -d)
+colored_config=$(mktemp -d)
+trap 'rm -rf "$plain_config" "$colored_config"' EXIT
+mkdir -p "$colored_config/velmora"
+printf '[COMMANDS]\n\n[CONSTS]\nstrip_color_on_pipe = "no"\n' > "$colored_config/velmora/vlx.config"
+export VELMORA_CONFIG_DIR=$plain_config VELMORA_UPDATE_URL=off
 
 status=0
-compare() {  # label, vlx command, reference command, allowed ratio
-    local label=$1 ours=$2 theirs=$3 limit=$4 json
+verdict() {  # measured, limit -> "ok" or "MISSED" (and the status)
+    if python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) <= float(sys.argv[2]) else 1)" "$1" "$2"; then
+        echo ok
+    else
+        echo MISSED
+    fi
+}
+
+medians() {  # hyperfine json -> the median of each command, one per line
+    python3 -c 'import json, sys; [print(r["median"]) for r in json.load(open(sys.argv[1]))["results"]]' "$1"
+}
+
+compare() {  # label, allowed ratio, vlx command, reference command (both run without a shell)
+    local label=$1 limit=$2 ours=$3 theirs=$4 json times ratio mark
     json=$(mktemp)
-    hyperfine --style none --runs "$runs" --warmup 1 --export-json "$json" \
-        "$ours | cat > /dev/null" "$theirs | cat > /dev/null" > /dev/null
-    python3 - "$json" "$label" "$limit" <<'PY' || status=1
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-ours, theirs = results[0]["median"], results[1]["median"]
-ratio = ours / theirs
-ok = ratio <= float(sys.argv[3])
-print("%-28s vlx %8.3f s   reference %8.3f s   ratio %5.2f (target %s) %s" % (
-    sys.argv[2], ours, theirs, ratio, sys.argv[3], "ok" if ok else "MISSED"))
-sys.exit(0 if ok else 1)
-PY
+    hyperfine -N --style none --runs "$runs" --warmup 1 --output=pipe --export-json "$json" \
+        "$ours" "$theirs" > /dev/null 2> "$json.log" || { cat "$json.log" >&2; exit 2; }
+    rm -f "$json.log"
+    mapfile -t times < <(medians "$json")
     rm -f "$json"
+    ratio=$(python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) / float(sys.argv[2])))" "${times[0]}" "${times[1]}")
+    mark=$(verdict "$ratio" "$limit")
+    [ "$mark" = ok ] || status=1
+    printf "%-34s vlx %8.3f s   reference %8.3f s   ratio %5s (at most %s) %s\n" \
+        "$label" "${times[0]}" "${times[1]}" "$ratio" "$limit" "$mark"
 }
 
-peak() {  # label, command
-    local kb
-    kb=$( { /usr/bin/time -f "%M" bash -c "$2 > /dev/null"; } 2>&1 | tail -n 1)
-    printf "%-28s peak memory %6d MiB\n" "$1" $((kb / 1024))
+startup() {  # label, limit in ms, command
+    local json ms mark
+    json=$(mktemp)
+    hyperfine -N --style none --runs 100 --warmup 10 --output=pipe --export-json "$json" "$3" \
+        > /dev/null 2> "$json.log" || { cat "$json.log" >&2; exit 2; }
+    rm -f "$json.log"
+    ms=$(python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) * 1000))" "$(medians "$json")")
+    rm -f "$json"
+    mark=$(verdict "$ms" "$2")
+    [ "$mark" = ok ] || status=1
+    printf "%-34s median %6s ms (under %s ms) %s\n" "$1" "$ms" "$2" "$mark"
 }
 
-compare "vlx FILE" "$vlx $data/text.txt" "cat $data/text.txt" 3
-compare "vlx -n FILE" "$vlx -n $data/text.txt" "cat -n $data/text.txt" 3
-compare "vlx FILE (short lines)" "$vlx $data/short.txt" "cat $data/short.txt" 3
-compare "vlx -n FILE (short lines)" "$vlx -n $data/short.txt" "cat -n $data/short.txt" 3
-peak "vlx FILE (100 MB)" "$vlx $data/text.txt"
-peak "vlx -n FILE (100 MB)" "$vlx -n $data/text.txt"
+peak() {  # label, limit in MiB, command...
+    local label=$1 limit=$2 kb mib mark
+    shift 2
+    local measured
+    measured=$(mktemp)
+    /usr/bin/time -f "%M" -o "$measured" "$@" > /dev/null 2>/dev/null || true
+    kb=$(tail -n 1 "$measured")
+    rm -f "$measured"
+    mib=$((kb / 1024))
+    mark=$(verdict "$mib" "$limit")
+    [ "$mark" = ok ] || status=1
+    printf "%-34s peak memory %6d MiB (at most %s MiB) %s\n" "$label" "$mib" "$limit" "$mark"
+}
+
+echo "== speed (medians of $runs runs, output to a pipe) =="
+compare "vlx FILE" 1.5 "$vlx $text" "cat $text"
+compare "vlx -n FILE" 1.0 "$vlx -n $text" "cat -n $text"
+compare "vlx FILE (short lines)" 1.5 "$vlx $short" "cat $short"
+compare "vlx -n FILE (short lines)" 1.0 "$vlx -n $short" "cat -n $short"
+VELMORA_CONFIG_DIR=$colored_config compare "vlx find=the --nb FILE (colors)" 1.0 \
+    "$vlx find=the --nb $text" "rg --color=always --passthru the $text"
+VELMORA_CONFIG_DIR=$colored_config compare "vlx -g find=the FILE (colors)" 1.0 \
+    "$vlx -g find=the $text" "grep --color=always the $text"
+compare "vlx -u FILE" 1.0 "$vlx -u $text" "uniq -c $text"
+compare "vlx -r FILE" 2.0 "$vlx -r $text" "tac $text"
+compare "vlx --sort FILE" 1.0 "$vlx --sort $text" "sort -f $text"
+compare "vlx --hexview BIN" 0.5 "$vlx --hexview $bin" "xxd $bin"
+compare "vlx --binview BIN" 0.5 "$vlx --binview $bin" "xxd -b $bin"
+compare "vlx -B --b64e BIN" 2.0 "$vlx -B --b64e $bin" "base64 -w0 $bin"
+compare "vlx --strings BIN" 1.0 "$vlx --strings $bin" "strings -n 4 $bin"
+compare "vlx -m BIN" 0.6 "$vlx -m $bin" \
+    "bash -c 'md5sum $bin; sha1sum $bin; sha256sum $bin; sha512sum $bin'"
+startup "vlx SMALL (start-up)" 5 "$vlx $small"
+
+echo "== peak memory =="
+for options in "" "-n" "find=x --nb" "-l" "--hexview"; do
+    # shellcheck disable=SC2086
+    peak "vlx $options FILE (1 GB)" 64 "$vlx" $options "$huge"
+done
+# options that need the whole content stay within about twice the input (100 MB)
+for options in "--sort" "-r" "-u" "--sf"; do
+    # shellcheck disable=SC2086
+    peak "vlx $options FILE (100 MB)" 200 "$vlx" $options "$text"
+done
 exit $status

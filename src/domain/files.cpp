@@ -7,12 +7,13 @@
 #include <cstring>
 
 #include "service/helper/lru_cache.hpp"
+#include "service/helper/utf8_simd.hpp"
 
 namespace velmora {
 
 namespace {
 
-constexpr std::size_t CHUNK = 1 << 20;
+constexpr std::size_t CHUNK = 1 << 17;  // stays in the cache between the read and the count
 
 // Reads a file in chunks and hands each chunk to `sink`; false when it cannot be read.
 template <typename Sink>
@@ -66,7 +67,7 @@ long long get_file_lines_sum(const std::string& path) {
     return lines_cache().get_or_compute(path, [&]() -> long long {
         long long count = 0;
         bool ok = read_chunks(path, [&](std::string_view chunk) {
-            count += std::count(chunk.begin(), chunk.end(), '\n');
+            count += static_cast<long long>(utf8::count_line_feeds(chunk));
         });
         return ok ? count + 1 : 0;
     });
@@ -119,7 +120,8 @@ std::string Files::get_file_display_name(const std::string& path) const {
             if ((static_cast<unsigned char>(url[i]) & 0xC0) != 0x80) starts.push_back(i);
         }
         if (starts.size() > 30) {
-            return "<URL " + url.substr(0, starts[20]) + "..." + url.substr(starts[starts.size() - 10]) + ">";
+            return "<URL " + url.substr(0, starts[20]) + "..." +
+                   url.substr(starts[starts.size() - 10]) + ">";
         }
         return "<URL " + url + ">";
     }

@@ -122,6 +122,9 @@ TEST(VectorUtf8, LineEndsAndEscapesAreFoundAnywhere) {
         ASSERT_EQ(scan.other_line_ends, reference_other_line_ends(s)) << round;
         ASSERT_EQ(scan.escapes, s.find('\x1b') != std::string::npos) << round;
         ASSERT_TRUE(scan.valid) << round;
+        ASSERT_EQ(utf8::count_line_feeds(s),
+                  static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')))
+            << round;
     }
 }
 

@@ -45,7 +45,7 @@ public:
     void set_encoding(const std::string& encoding);
 
 private:
-    static constexpr std::size_t CAPACITY = 1 << 16;
+    static constexpr std::size_t CAPACITY = 1 << 17;
     void spill(std::string_view text);
     void write_encoded(std::string_view text);
     void write_all(const char* data, std::size_t size);

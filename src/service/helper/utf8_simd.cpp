@@ -176,6 +176,20 @@ AVX2 TextScan scan_text_avx2(const unsigned char* p, std::size_t n) {
     return {!any(errors), any(line_ends), any(escapes)};
 }
 
+AVX2 std::size_t count_line_feeds_avx2(const unsigned char* p, std::size_t n) {
+    const __m256i lf = set1('\n');
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i hit =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), lf);
+        count += static_cast<std::size_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(hit))));
+    }
+    for (; i < n; ++i) count += p[i] == '\n';
+    return count;
+}
+
 #endif
 
 }  // namespace
@@ -198,6 +212,16 @@ TextScan scan_text(std::string_view text) noexcept {
 #endif
     return {valid_prefix_length(text) == text.size(), has_other_line_ends_scalar(p, text.size()),
             std::memchr(p, 0x1B, text.size()) != nullptr};
+}
+
+std::size_t count_line_feeds(std::string_view text) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+#ifdef VELMORA_HAVE_AVX2_PATH
+    if (cpu_has_avx2()) return count_line_feeds_avx2(p, text.size());
+#endif
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) count += p[i] == '\n';
+    return count;
 }
 
 }  // namespace velmora::utf8

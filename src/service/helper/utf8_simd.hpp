@@ -23,4 +23,7 @@ struct TextScan {
 /// Looks at the text once for validity, line ends other than LF and escape sequences.
 TextScan scan_text(std::string_view text) noexcept;
 
+/// The number of LF bytes.
+std::size_t count_line_feeds(std::string_view text) noexcept;
+
 }  // namespace velmora::utf8

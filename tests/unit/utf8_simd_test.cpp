@@ -120,6 +120,7 @@ TEST(VectorUtf8, LineEndsAndEscapesAreFoundAnywhere) {
         }
         const utf8::TextScan scan = utf8::scan_text(s);
         ASSERT_EQ(scan.other_line_ends, reference_other_line_ends(s)) << round;
+        ASSERT_EQ(utf8::has_other_line_ends(s), reference_other_line_ends(s)) << round;
         ASSERT_EQ(scan.escapes, s.find('\x1b') != std::string::npos) << round;
         ASSERT_TRUE(scan.valid) << round;
         ASSERT_EQ(utf8::count_line_feeds(s),

@@ -8,6 +8,7 @@
 
 #include "service/helper/encoding.hpp"
 #include "service/helper/utf8_codec.hpp"
+#include "service/helper/utf8_simd.hpp"
 
 namespace velmora {
 
@@ -275,7 +276,6 @@ std::string resolve_escapes(std::string_view in) {
 
 // ---- quoting -----------------------------------------------------------------------------------
 
-
 void append_hex_escape(std::string& out, char32_t cp) {
     char buf[16];
     if (cp <= 0xFF) {
@@ -471,6 +471,21 @@ std::vector<std::string> split_shell_words(std::string_view text) {
 
 std::vector<std::string_view> split_lines(std::string_view text, bool keep_ends) {
     std::vector<std::string_view> lines;
+    if (!utf8::has_other_line_ends(text)) {
+        // LF alone ends lines here: memchr finds them far faster than the byte walk below
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);
+            if (lf == nullptr) {
+                lines.push_back(text.substr(start));
+                break;
+            }
+            std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
+            lines.push_back(text.substr(start, (keep_ends ? end + 1 : end) - start));
+            start = end + 1;
+        }
+        return lines;
+    }
     const std::size_t n = text.size();
     const char* p = text.data();
     std::size_t start = 0;

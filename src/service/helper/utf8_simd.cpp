@@ -176,6 +176,16 @@ AVX2 TextScan scan_text_avx2(const unsigned char* p, std::size_t n) {
     return {!any(errors), any(line_ends), any(escapes)};
 }
 
+AVX2 bool has_other_line_ends_avx2(const unsigned char* p, std::size_t n) {
+    for (std::size_t at = 0; at < n; at += 32) {
+        const Block b = block_at(p, n, at);
+        __m256i hit = control_line_ends(b.input);
+        if (_mm256_movemask_epi8(b.input) != 0) hit = _mm256_or_si256(hit, unicode_line_ends(b));
+        if (any(hit)) return true;
+    }
+    return false;
+}
+
 AVX2 std::size_t count_line_feeds_avx2(const unsigned char* p, std::size_t n) {
     const __m256i lf = set1('\n');
     std::size_t count = 0;
@@ -212,6 +222,14 @@ TextScan scan_text(std::string_view text) noexcept {
 #endif
     return {valid_prefix_length(text) == text.size(), has_other_line_ends_scalar(p, text.size()),
             std::memchr(p, 0x1B, text.size()) != nullptr};
+}
+
+bool has_other_line_ends(std::string_view text) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+#ifdef VELMORA_HAVE_AVX2_PATH
+    if (cpu_has_avx2()) return has_other_line_ends_avx2(p, text.size());
+#endif
+    return has_other_line_ends_scalar(p, text.size());
 }
 
 std::size_t count_line_feeds(std::string_view text) noexcept {

@@ -23,6 +23,8 @@ struct TextScan {
 /// Looks at the text once for validity, line ends other than LF and escape sequences.
 TextScan scan_text(std::string_view text) noexcept;
 
+/// Whether the text holds a line end other than LF (as TextScan::other_line_ends).
+bool has_other_line_ends(std::string_view text) noexcept;
 /// The number of LF bytes.
 std::size_t count_line_feeds(std::string_view text) noexcept;
 

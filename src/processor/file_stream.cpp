@@ -14,6 +14,7 @@
 #include "processor/file_loop.hpp"
 #include "processor/line_table.hpp"
 #include "processor/prefixes.hpp"
+#include "processor/printable_runs.hpp"
 #include "processor/transformations.hpp"
 #include "service/base64.hpp"
 #include "service/helper/archive_viewer.hpp"
@@ -176,6 +177,18 @@ bool file_is_valid_utf8(int fd) {
     return reader.unconsumed().empty();
 }
 
+/// The size of the bytes without a character cut at their end (valid UTF-8 stays whole).
+std::size_t whole_characters_size(std::string_view bytes) {
+    const std::size_t n = bytes.size();
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        const auto b = static_cast<unsigned char>(bytes[n - back]);
+        if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return length > back ? n - back : n;
+    }
+    return n;
+}
+
 /// Calls `fn` with each line of text whose lines all end in LF (with its LF when `keep_ends`);
 /// a final LF starts no empty line.
 template <typename Fn>
@@ -307,6 +320,27 @@ bool stream_strings(AppContext& ctx, std::size_t index) {
     bool more = true;
     bool any = false;
     bool valid = true;
+    if (strings.rows_are_runs()) {
+        // each run is a line of its own: the runs are written as found, pieces end anywhere
+        PrintableRunWriter runs(
+            output,
+            static_cast<std::size_t>(ctx.const_dic.integer(DKW::STRINGS_MIN_SEQUENCE_LENGTH)),
+            strip);
+        while (more) {
+            check_interrupt();
+            more = reader.read_more();
+            std::string_view piece = reader.unconsumed();
+            if (more) piece = piece.substr(0, whole_characters_size(piece));
+            any = any || !piece.empty();
+            const std::size_t used = runs.feed(piece, more);
+            valid = valid && utf8::valid_prefix_length(piece.substr(0, used)) == used;
+            reader.consume(used);
+        }
+        runs.finish();
+        if (!any) return false;  // an empty file: the whole path tells about it
+        if (!valid) ctx.u_files[index].set_plaintext(false);
+        return true;
+    }
     while (more) {
         check_interrupt();
         more = reader.read_more();

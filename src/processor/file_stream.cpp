@@ -177,6 +177,23 @@ bool file_is_valid_utf8(int fd) {
     return reader.unconsumed().empty();
 }
 
+/// Reads the whole file through `reader` and calls `fn` with each piece of whole lines (the last
+/// piece: what is left). `fn` returns false to stop; the result tells whether it ran to the end.
+template <typename Fn>
+bool for_each_line_piece(PieceReader& reader, Fn&& fn) {
+    bool more = true;
+    while (more) {
+        check_interrupt();
+        more = reader.read_more();
+        // a piece ends after its last LF, so that no line end and no character is cut
+        const std::string_view piece = reader.next_piece(!more);
+        if (piece.empty()) continue;
+        if (!fn(piece)) return false;
+        reader.consume(piece.size());
+    }
+    return true;
+}
+
 /// The size of the bytes without a character cut at their end (valid UTF-8 stays whole).
 std::size_t whole_characters_size(std::string_view bytes) {
     const std::size_t n = bytes.size();
@@ -298,12 +315,9 @@ bool can_stream_strings(const AppContext& ctx) {
 bool stream_strings(AppContext& ctx, std::size_t index) {
     const File& file = ctx.u_files[index];
     if (is_listable_archive(file.path)) return false;  // shown as a listing instead
-    int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    const io_posix::FileDescriptor file_descriptor(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = file_descriptor.get();
     if (fd < 0) return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     // The runs of printable ASCII are the same in the raw bytes as in their decoded text: a
     // byte of a character outside ASCII, or of an invalid sequence, ends a run either way, and
     // escape sequences and line ends are ASCII too. So the bytes need no decoding.
@@ -341,13 +355,7 @@ bool stream_strings(AppContext& ctx, std::size_t index) {
         if (!valid) ctx.u_files[index].set_plaintext(false);
         return true;
     }
-    while (more) {
-        check_interrupt();
-        more = reader.read_more();
-        // a piece ends after its last LF, so that no line end and no character is cut
-        std::string_view piece = reader.next_piece(!more);
-        if (piece.empty()) continue;
-        const std::size_t piece_size = piece.size();
+    for_each_line_piece(reader, [&](std::string_view piece) {
         any = true;
         std::string stripped;
         if (strip && std::memchr(piece.data(), '\x1b', piece.size()) != nullptr) {
@@ -356,13 +364,10 @@ bool stream_strings(AppContext& ctx, std::size_t index) {
         }
         const utf8::TextScan scan = utf8::scan_text(piece);
         valid = valid && scan.valid;
-        if (strings.rows_are_runs()) {
-            strings.each(piece, sink);  // no run holds a line end: the lines need not be cut apart
-        } else {
-            for (std::string_view line : split_lines(piece)) strings.each(line, sink);
-        }
-        reader.consume(piece_size);
-    }
+        // a delimiter other than one line break joins the runs of each line
+        for (std::string_view line : split_lines(piece)) strings.each(line, sink);
+        return true;
+    });
     if (!any) return false;  // an empty file: the whole path tells about it
     if (!valid) ctx.u_files[index].set_plaintext(false);
     return true;
@@ -373,12 +378,10 @@ bool can_stream_base64(const AppContext& ctx) {
 }
 
 bool stream_base64(AppContext& ctx, std::size_t index) {
-    int fd = ::open(ctx.u_files[index].path.c_str(), O_RDONLY | O_CLOEXEC);
+    const io_posix::FileDescriptor file_descriptor(
+        ::open(ctx.u_files[index].path.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = file_descriptor.get();
     if (fd < 0) return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     // every piece but the last holds a multiple of three bytes, so that no padding falls inside
     constexpr std::size_t BASE64_PIECE = 3u << 16;
     std::unique_ptr<char[]> piece(new char[BASE64_PIECE]);
@@ -410,12 +413,9 @@ bool stream_base64(AppContext& ctx, std::size_t index) {
 
 bool stream_file(AppContext& ctx, std::size_t index) {
     File& file = ctx.u_files[index];
-    int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    const io_posix::FileDescriptor file_descriptor(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = file_descriptor.get();
     if (fd < 0) return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     // Text that turns out not to be UTF-8 after some of it was printed goes on with the fallback
     // decoding, which gives the same text for the part before. Files that would not be printed
     // at all in that case (skipped by --plain, or listed as an archive) are checked whole first.
@@ -437,14 +437,7 @@ bool stream_file(AppContext& ctx, std::size_t index) {
     CountingPrefix prefix(prefixes, 1);
     PieceReader reader(fd);
     long long line_offset = 0;
-    bool more = true;
-    while (more) {
-        check_interrupt();
-        more = reader.read_more();
-        // a piece ends after its last LF, so that no line end and no character is cut
-        std::string_view piece = reader.next_piece(!more);
-        if (piece.empty()) continue;
-        const std::size_t piece_size = piece.size();
+    const bool read_through = for_each_line_piece(reader, [&](std::string_view piece) {
         // one look at the piece tells whether it is text, and which slower steps it needs
         utf8::TextScan scan = utf8::scan_text(piece);
         std::string decoded;
@@ -484,8 +477,9 @@ bool stream_file(AppContext& ctx, std::size_t index) {
             edit_content(ctx, static_cast<long long>(index),
                          line_offset - static_cast<long long>(ctx.content.size()));
         }
-        reader.consume(piece_size);
-    }
+        return true;
+    });
+    if (!read_through) return false;
     squeezer.finish();
     return true;
 }

@@ -19,6 +19,7 @@
 #include "service/helper/archive_viewer.hpp"
 #include "service/helper/encoding.hpp"
 #include "service/helper/interrupt.hpp"
+#include "service/helper/io_posix.hpp"
 #include "service/helper/output.hpp"
 #include "service/helper/text_escapes.hpp"
 #include "service/helper/utf8_simd.hpp"
@@ -43,12 +44,9 @@ class FileText {
   public:
     /// False when the file cannot be read or is no regular file.
     bool read(const std::string& path) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const io_posix::FileDescriptor file_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        const int fd = file_descriptor.get();
         if (fd < 0) return false;
-        struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-        } closer{fd};
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
         std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
@@ -261,12 +259,9 @@ bool print_lines_backwards(AppContext& ctx, std::size_t index) {
     File& file = ctx.u_files[index];
     // files that would not be printed as text at all are left to the whole path
     if (ctx.u_args[ARGS_PLAIN_ONLY] || is_listable_archive(file.path)) return false;
-    int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    const io_posix::FileDescriptor file_descriptor(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = file_descriptor.get();
     if (fd < 0) return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
 

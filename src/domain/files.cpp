@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "service/helper/io_posix.hpp"
 #include "service/helper/lru_cache.hpp"
 
 namespace velmora {
@@ -17,7 +18,7 @@ constexpr std::size_t CHUNK = 1 << 20;
 // Reads a file in chunks and hands each chunk to `sink`; false when it cannot be read.
 template <typename Sink>
 bool read_chunks(const std::string& path, Sink&& sink) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = io_posix::open_read_descriptor(path.c_str());
     if (fd < 0) return false;
     std::vector<char> buffer(CHUNK);
     bool ok = true;
@@ -119,7 +120,8 @@ std::string Files::get_file_display_name(const std::string& path) const {
             if ((static_cast<unsigned char>(url[i]) & 0xC0) != 0x80) starts.push_back(i);
         }
         if (starts.size() > 30) {
-            return "<URL " + url.substr(0, starts[20]) + "..." + url.substr(starts[starts.size() - 10]) + ">";
+            return "<URL " + url.substr(0, starts[20]) + "..." +
+                   url.substr(starts[starts.size() - 10]) + ">";
         }
         return "<URL " + url + ">";
     }

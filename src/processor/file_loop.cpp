@@ -4,23 +4,22 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "const/argconstants.hpp"
 #include "processor/file_stream.hpp"
-#include "processor/transformations.hpp"
 #include "processor/output.hpp"
+#include "processor/transformations.hpp"
 #include "service/base64.hpp"
 #include "service/file_stats.hpp"
-#include "service/raw_viewer.hpp"
 #include "service/helper/archive_viewer.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/io_helper.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/raw_viewer.hpp"
 
 namespace velmora {
 
@@ -57,14 +56,17 @@ char raw_view_mode(const AppContext& ctx) {
 
 void print_raw_view(AppContext& ctx, std::size_t index, char mode) {
     const File& file = ctx.u_files[index];
-    RawViewLines view(file.path, mode, ctx.arg_parser->file_truncate, ctx.arg_parser->file_encoding, ctx.color_dic);
+    RawViewLines view(file.path, mode, ctx.arg_parser->file_truncate, ctx.arg_parser->file_encoding,
+                      ctx.color_dic);
     std::string first;
     view.next(first);
-    print_raw_view_lines(ctx, file.displayname, first, [&](std::string& line) { return view.next(line); });
+    print_raw_view_lines(ctx, file.displayname, first,
+                         [&](std::string& line) { return view.next(line); });
 }
 
 std::string read_text(AppContext& ctx, const File& file, ErrorMode mode) {
-    long long length = file.file_size >= ctx.const_dic.integer(DKW::LARGE_FILE_SIZE) ? file.file_size : -1;
+    long long length =
+        file.file_size >= ctx.const_dic.integer(DKW::LARGE_FILE_SIZE) ? file.file_size : -1;
     return IoHelper::read_file(file.path, false, ctx.arg_parser->file_encoding, mode, length);
 }
 
@@ -119,7 +121,9 @@ void edit_file(AppContext& ctx, std::size_t index) {
             logger.error("Permission denied! Skipping " + file.displayname + " ...");
             return;
         }
-        if (e.error_number() == ENOENT || e.error_number() == EAGAIN || e.error_number() == EWOULDBLOCK) {
+        // ENXIO: a socket, or a device without its hardware, cannot be opened at all.
+        if (e.error_number() == ENOENT || e.error_number() == EAGAIN ||
+            e.error_number() == EWOULDBLOCK || e.error_number() == ENXIO) {
             logger.error("Resource blocked/unavailable! Skipping " + file.displayname + " ...");
             return;
         }
@@ -130,7 +134,8 @@ void edit_file(AppContext& ctx, std::size_t index) {
     if (!file.plaintext) {
         if (ctx.u_args[ARGS_PLAIN_ONLY]) return;
         if (display_archive(file.path, _convert_size)) return;
-        ErrorMode fallback = ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE : ErrorMode::REPLACE;
+        ErrorMode fallback = ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE
+                                                                              : ErrorMode::REPLACE;
         try {
             text = read_text(ctx, file, fallback);
         } catch (const LookupError&) {
@@ -140,7 +145,8 @@ void edit_file(AppContext& ctx, std::size_t index) {
             return;
         }
     }
-    if (!out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE)) text = strip_ansi_text(text);
+    if (!out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE))
+        text = strip_ansi_text(text);
     std::vector<std::string> lines;
     {
         std::vector<std::string_view> views = split_lines(text, ctx.u_args[ARGS_EOL]);
@@ -161,7 +167,8 @@ void edit_files(AppContext& ctx) {
     if (!ctx.u_args[ARGS_WATCH] || ctx.u_args[ARGS_DIFF]) return;
 
     std::vector<double> times;
-    for (std::size_t i = 0; i < ctx.u_files.size(); ++i) times.push_back(modification_time(ctx.u_files[i].path));
+    for (std::size_t i = 0; i < ctx.u_files.size(); ++i)
+        times.push_back(modification_time(ctx.u_files[i].path));
     try {
         for (;;) {
             out().flush();
@@ -173,7 +180,8 @@ void edit_files(AppContext& ctx) {
                 double t = modification_time(ctx.u_files[i].path);
                 if (t == times[i]) continue;
                 times[i] = t;
-                logger.info("File '" + ctx.u_files[i].displayname + "' has been modified. Reloading ...");
+                logger.info("File '" + ctx.u_files[i].displayname +
+                            "' has been modified. Reloading ...");
                 process_file(ctx, i, mode);
             }
         }

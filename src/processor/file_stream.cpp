@@ -16,6 +16,7 @@
 #include "processor/transformations.hpp"
 #include "service/helper/encoding.hpp"
 #include "service/helper/interrupt.hpp"
+#include "service/helper/io_posix.hpp"
 #include "service/helper/output.hpp"
 #include "service/helper/text_escapes.hpp"
 #include "service/helper/utf8_codec.hpp"
@@ -29,22 +30,51 @@ constexpr std::size_t PIECE = 4u << 20;
 // Options whose work is done per line, or outside the content: a piece at a time gives the same
 // output as the whole file at once.
 constexpr int PER_LINE_OPTIONS[] = {
-    ARGS_DEBUG,      ARGS_DEBUG_LOG,   ARGS_LLENGTH,        ARGS_NUMBER,         ARGS_FILE_PREFIX,
-    ARGS_FFILE_PREFIX, ARGS_ENDS,      ARGS_CHR,            ARGS_EOL,            ARGS_BLANK,
-    ARGS_ECHO,       ARGS_STDIN,       ARGS_ONELINE,        ARGS_URI,            ARGS_FILES,
-    ARGS_DIRECTORIES, ARGS_SUM,        ARGS_WORDCOUNT,      ARGS_CHARCOUNT,      ARGS_GREP,
-    ARGS_GREP_ONLY,  ARGS_NOKEYWORD,   ARGS_NOBREAK,        ARGS_WATCH,
-    ARGS_DOTFILES,   ARGS_PLAIN_ONLY,  ARGS_NOCOL,          ARGS_RECONFIGURE,    ARGS_RECONFIGURE_IN,
-    ARGS_RECONFIGURE_OUT, ARGS_RECONFIGURE_ERR, ARGS_CUT,   ARGS_REPLACE,        ARGS_B64D,
+    ARGS_DEBUG,
+    ARGS_DEBUG_LOG,
+    ARGS_LLENGTH,
+    ARGS_NUMBER,
+    ARGS_FILE_PREFIX,
+    ARGS_FFILE_PREFIX,
+    ARGS_ENDS,
+    ARGS_CHR,
+    ARGS_EOL,
+    ARGS_BLANK,
+    ARGS_ECHO,
+    ARGS_STDIN,
+    ARGS_ONELINE,
+    ARGS_URI,
+    ARGS_FILES,
+    ARGS_DIRECTORIES,
+    ARGS_SUM,
+    ARGS_WORDCOUNT,
+    ARGS_CHARCOUNT,
+    ARGS_GREP,
+    ARGS_GREP_ONLY,
+    ARGS_NOKEYWORD,
+    ARGS_NOBREAK,
+    ARGS_WATCH,
+    ARGS_DOTFILES,
+    ARGS_PLAIN_ONLY,
+    ARGS_NOCOL,
+    ARGS_RECONFIGURE,
+    ARGS_RECONFIGURE_IN,
+    ARGS_RECONFIGURE_OUT,
+    ARGS_RECONFIGURE_ERR,
+    ARGS_CUT,
+    ARGS_REPLACE,
+    ARGS_B64D,
 };
 
 // Options that leave every line as it is.
 constexpr int NEUTRAL_OPTIONS[] = {
-    ARGS_DEBUG,     ARGS_DEBUG_LOG,  ARGS_ECHO,        ARGS_STDIN,          ARGS_ONELINE,
-    ARGS_URI,       ARGS_FILES,      ARGS_DIRECTORIES, ARGS_SUM,            ARGS_WORDCOUNT,
-    ARGS_CHARCOUNT, ARGS_NOBREAK,    ARGS_WATCH,       ARGS_DOTFILES,       ARGS_PLAIN_ONLY,
-    ARGS_NOCOL,     ARGS_RECONFIGURE, ARGS_RECONFIGURE_IN, ARGS_RECONFIGURE_OUT, ARGS_RECONFIGURE_ERR,
-    ARGS_B64D,
+    ARGS_DEBUG,           ARGS_DEBUG_LOG,       ARGS_ECHO,
+    ARGS_STDIN,           ARGS_ONELINE,         ARGS_URI,
+    ARGS_FILES,           ARGS_DIRECTORIES,     ARGS_SUM,
+    ARGS_WORDCOUNT,       ARGS_CHARCOUNT,       ARGS_NOBREAK,
+    ARGS_WATCH,           ARGS_DOTFILES,        ARGS_PLAIN_ONLY,
+    ARGS_NOCOL,           ARGS_RECONFIGURE,     ARGS_RECONFIGURE_IN,
+    ARGS_RECONFIGURE_OUT, ARGS_RECONFIGURE_ERR, ARGS_B64D,
 };
 
 template <std::size_t N>
@@ -64,7 +94,8 @@ bool is_plain(const AppContext& ctx) {
     if (!ctx.arg_parser->file_queries.empty()) return false;
     return std::all_of(ctx.u_args.begin(), ctx.u_args.end(), [](const ArgPair& p) {
         return p.id == ARGS_NUMBER ||
-               std::find(std::begin(NEUTRAL_OPTIONS), std::end(NEUTRAL_OPTIONS), p.id) != std::end(NEUTRAL_OPTIONS);
+               std::find(std::begin(NEUTRAL_OPTIONS), std::end(NEUTRAL_OPTIONS), p.id) !=
+                   std::end(NEUTRAL_OPTIONS);
     });
 }
 
@@ -76,10 +107,12 @@ bool has_other_line_ends(std::string_view text) {
         if (std::memchr(data, c, n) != nullptr) return true;
     }
     // U+0085 is C2 85; U+2028 and U+2029 are E2 80 A8 and E2 80 A9
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\xc2', n - (p - data))));) {
+    for (const char* p = data;
+         (p = static_cast<const char*>(std::memchr(p, '\xc2', n - (p - data))));) {
         if (++p < data + n && *p == '\x85') return true;
     }
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\xe2', n - (p - data))));) {
+    for (const char* p = data;
+         (p = static_cast<const char*>(std::memchr(p, '\xe2', n - (p - data))));) {
         if (++p + 1 < data + n && p[0] == '\x80' && (p[1] == '\xa8' || p[1] == '\xa9')) return true;
     }
     return false;
@@ -88,7 +121,7 @@ bool has_other_line_ends(std::string_view text) {
 /// Reads a file piece by piece into one reusable buffer; what the caller leaves unconsumed is
 /// kept in front of the next piece.
 class PieceReader {
-public:
+  public:
     explicit PieceReader(int fd) : fd_(fd) {}
     /// Reads up to one more piece; false at end of file (or on a read error). Throws on Ctrl+C.
     bool read_more() {
@@ -110,7 +143,7 @@ public:
     std::string_view unconsumed() const { return {data_.get() + start_, size_ - start_}; }
     void consume(std::size_t bytes) { start_ += bytes; }
 
-private:
+  private:
     void grow(std::size_t needed) {
         std::size_t capacity = std::max(needed, capacity_ * 2);
         std::unique_ptr<char[]> bigger(new char[capacity]);
@@ -143,8 +176,8 @@ bool has_ansi_marker(std::string_view text) {
 }
 
 /// Writes each line with its number prefix; returns the number of lines.
-long long write_numbered_piece(const AppContext& ctx, std::string_view piece, long long first_number,
-                               long long file_number) {
+long long write_numbered_piece(const AppContext& ctx, std::string_view piece,
+                               long long first_number, long long file_number) {
     long long number = first_number;
     const LinePrefixWriter prefixes(ctx, file_number);
     std::string row;
@@ -163,7 +196,8 @@ long long write_numbered_piece(const AppContext& ctx, std::string_view piece, lo
     std::size_t start = 0;
     while (start < piece.size()) {
         const void* lf = std::memchr(piece.data() + start, '\n', piece.size() - start);
-        std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data()) : piece.size();
+        std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data())
+                             : piece.size();
         write_line(piece.substr(start, end - start));
         start = end + 1;
     }
@@ -202,7 +236,7 @@ bool can_stream(const AppContext& ctx) {
 
 bool stream_file(AppContext& ctx, std::size_t index) {
     const File& file = ctx.u_files[index];
-    int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = io_posix::open_read_descriptor(file.path.c_str());
     if (fd < 0) return false;
     struct Closer {
         int fd;
@@ -231,7 +265,8 @@ bool stream_file(AppContext& ctx, std::size_t index) {
             piece = stripped;
         }
         if (plain && numbered) {
-            line_offset += write_numbered_piece(ctx, piece, line_offset + 1, static_cast<long long>(index) + 1);
+            line_offset += write_numbered_piece(ctx, piece, line_offset + 1,
+                                                static_cast<long long>(index) + 1);
         } else if (plain) {
             write_plain_piece(piece);
         } else {
@@ -239,7 +274,8 @@ bool stream_file(AppContext& ctx, std::size_t index) {
             for (std::string_view line : split_lines(piece, keep_ends)) lines.emplace_back(line);
             line_offset += static_cast<long long>(lines.size());
             ctx.content = ContentBuffer::from_lines(std::move(lines));
-            edit_content(ctx, static_cast<long long>(index), line_offset - static_cast<long long>(ctx.content.size()));
+            edit_content(ctx, static_cast<long long>(index),
+                         line_offset - static_cast<long long>(ctx.content.size()));
         }
         reader.consume(cut + 1);
     }

@@ -1,4 +1,3 @@
-#include "service/helper/io_posix.hpp"
 #include "service/checksums.hpp"
 
 #include <fcntl.h>
@@ -18,6 +17,7 @@
 
 #include "service/file_stats.hpp"
 #include "service/helper/interrupt.hpp"
+#include "service/helper/io_posix.hpp"
 #include "service/helper/output.hpp"
 
 namespace velmora {
@@ -213,7 +213,7 @@ bool hash_two_threads(int fd, GroupA& a, GroupB& b, int& error) {
 }  // namespace
 
 std::optional<Checksums> compute_checksums(const std::string& path, int* error_number) {
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle file(io_posix::open_read_descriptor(path.c_str()));
     int error = 0;
     if (file.get() < 0) {
         error = errno;

@@ -1,4 +1,3 @@
-#include "service/file_stats.hpp"
 #include "service/raw_viewer.hpp"
 
 #include <fcntl.h>
@@ -12,13 +11,12 @@
 
 #include "domain/app_context.hpp"
 #include "domain/errors.hpp"
+#include "service/file_stats.hpp"
+#include "service/helper/io_posix.hpp"
 
 namespace velmora {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 SliceRange slice_range(std::size_t size, const Slice& slice) {
     const long long n = static_cast<long long>(size);
@@ -68,7 +66,7 @@ struct RawViewLines::Source {
 
     // Returns 0 or the errno of the failure.
     int load(const std::string& path) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = io_posix::open_read_descriptor(path.c_str());
         if (fd < 0) return errno;
         struct stat st {};
         if (fstat(fd, &st) != 0) {

@@ -46,11 +46,23 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
+int open_read_descriptor(const char* path) {
+    for (;;) {
+        // Without O_NONBLOCK, opening a FIFO waits until a writer opens it, which may be never.
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            // Reads block as usual from here on; a FIFO without a writer gives end of file.
+            int flags = ::fcntl(fd, F_GETFL);
+            if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != EINTR) return -1;
+        check_interrupt();
+    }
+}
+
 FileDescriptor open_for_reading(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    int fd = open_read_descriptor(path.c_str());
     if (fd < 0) throw os_error(errno, path);
     FileDescriptor file(fd);
     struct stat st {};

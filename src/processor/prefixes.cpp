@@ -5,6 +5,7 @@
 #include "const/argconstants.hpp"
 #include "service/ansi_line.hpp"
 #include "service/helper/lru_cache.hpp"
+#include "service/helper/text_escapes.hpp"
 #include "service/helper/utf8.hpp"
 
 namespace velmora {
@@ -45,7 +46,6 @@ struct PrefixTemplate {
 };
 
 namespace {
-
 
 using TemplateCache = LruCache<TemplateKey, PrefixTemplate, TemplateKeyHash>;
 
@@ -101,13 +101,14 @@ void append_left(std::string& out, long long value, int width) {
 
 }  // namespace
 
-LinePrefixWriter::LinePrefixWriter(const AppContext& ctx, long long file_number) : file_number_(file_number) {
+LinePrefixWriter::LinePrefixWriter(const AppContext& ctx, long long file_number)
+    : file_number_(file_number) {
     LineMode mode = ctx.u_args[ARGS_FILE_PREFIX] ? LineMode::FILE_PREFIX
                     : ctx.u_files.size() > 1     ? LineMode::SEVERAL_FILES
                                                  : LineMode::ONE_FILE;
-    template_ = &calculate_line_prefix_spacing(mode, ctx.u_files.all_line_number_place_holder,
-                                               ctx.u_files.file_number_place_holder, ctx.color_dic[CKW::NUMBER],
-                                               ctx.color_dic[CKW::RESET_ALL]);
+    template_ = &calculate_line_prefix_spacing(
+        mode, ctx.u_files.all_line_number_place_holder, ctx.u_files.file_number_place_holder,
+        ctx.color_dic[CKW::NUMBER], ctx.color_dic[CKW::RESET_ALL]);
 }
 
 void LinePrefixWriter::append(std::string& out, long long line_number) const {
@@ -166,7 +167,10 @@ std::string get_file_prefix(const AppContext& ctx, const std::string& prev_prefi
         text.append(FILE_URI_PREFIX);
         for (char c : name) text.push_back(c == '\\' ? '/' : c);
     }
-    const std::string& file_text = hyperlink ? text : name;
+    // A name with control characters would act on the terminal: it is shown escaped.
+    std::string escaped;
+    if (!hyperlink && has_control_characters(name)) escaped = visible_form(name);
+    const std::string& file_text = hyperlink ? text : (escaped.empty() ? name : escaped);
     const std::string& color = ctx.color_dic[CKW::FILE_PREFIX];
     const std::string& reset = ctx.color_dic[CKW::RESET_ALL];
     std::string out;

@@ -19,6 +19,7 @@
 #include "service/helper/interrupt.hpp"
 #include "service/helper/io_posix.hpp"
 #include "service/helper/output.hpp"
+#include "service/helper/text_escapes.hpp"
 
 namespace velmora {
 
@@ -269,8 +270,8 @@ std::string get_checksum_from_file(const std::string& path, const ColorDic& colo
 }
 
 void print_checksum(const std::string& path, const ColorDic& colors) {
-    std::string text =
-        colors[CKW::CHECKSUM] + "Checksum of '" + path + "':" + colors[CKW::RESET_ALL] + "\n";
+    std::string text = colors[CKW::CHECKSUM] + "Checksum of '" + visible_form(path) +
+                       "':" + colors[CKW::RESET_ALL] + "\n";
     text += get_checksum_from_file(path, colors);
     text += '\n';
     out().write(text);

@@ -111,6 +111,7 @@ int calc_max_line_length(const std::string& path) {
 std::string Files::get_file_display_name(const std::string& path) const {
     if (temp_stdin_ && *temp_stdin_ == path) return "<STDIN>";
     if (temp_echo_ && *temp_echo_ == path) return "<ECHO>";
+    if (const std::string* original = copied_input(path)) return *original;
     auto it = temp_url_.find(path);
     if (it != temp_url_.end()) {
         const std::string& url = it->second;
@@ -131,7 +132,7 @@ std::string Files::get_file_display_name(const std::string& path) const {
 bool Files::is_temp_file(std::size_t index) const {
     const std::string& p = files.at(index).path;
     return (temp_stdin_ && *temp_stdin_ == p) || (temp_echo_ && *temp_echo_ == p) ||
-           temp_url_.count(p) != 0;
+           temp_url_.count(p) != 0 || temp_copy_.count(p) != 0;
 }
 
 void Files::set_files(const std::vector<std::string>& paths) {

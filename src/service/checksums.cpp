@@ -269,8 +269,9 @@ std::string get_checksum_from_file(const std::string& path, const ColorDic& colo
     return text;
 }
 
-void print_checksum(const std::string& path, const ColorDic& colors) {
-    std::string text = colors[CKW::CHECKSUM] + "Checksum of '" + visible_form(path) +
+void print_checksum(const std::string& path, const ColorDic& colors, std::string_view shown_name) {
+    std::string text = colors[CKW::CHECKSUM] + "Checksum of '" +
+                       visible_form(shown_name.empty() ? std::string_view(path) : shown_name) +
                        "':" + colors[CKW::RESET_ALL] + "\n";
     text += get_checksum_from_file(path, colors);
     text += '\n';

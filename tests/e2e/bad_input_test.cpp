@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,6 +227,31 @@ TEST(BadInput, EveryHostileInputEndsSoundlyUnderEveryOption) {
                 << job.result.err;
         }
     }
+}
+
+// A FIFO that has a writer is read until the writer closes it. The writer here holds the FIFO
+// open for reading and writing (which never waits), writes, waits until vlx took the bytes out
+// of the pipe, then closes: vlx sees the end only then.
+TEST(BadInput, FifoWithAWriterIsReadUntilTheWriterCloses) {
+    TempDir dir;
+    const std::string path = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string text = "from the writer\n";
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    std::thread writer([fd] {
+        for (int waited = 0; waited < 1500; ++waited) {  // 15 s at most
+            int unread = 0;
+            if (::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0) break;
+            std::this_thread::sleep_for(10ms);
+        }
+        ::close(fd);
+    });
+    RunResult r = run_on(path, {"-n"}, dir.path().string());
+    writer.join();
+    expect_sound_end(r, "FIFO with a writer");
+    EXPECT_EQ(r.out, "1) from the writer\n");
 }
 
 // A 100 MB file of one line: a few options that take the whole line at once.

@@ -70,6 +70,29 @@ FileDescriptor open_for_reading(const std::string& path) {
     return file;
 }
 
+void copy_stream_to_file(const std::string& source, const std::string& target) {
+    FileDescriptor in = open_for_reading(source);
+    int fd;
+    do {
+        fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw os_error(errno, target);
+    FileDescriptor out(fd);
+    std::string buffer(std::size_t{1} << 20, '\0');
+    for (;;) {
+        check_interrupt();  // a source that never blocks (a device) gets no EINTR
+        ssize_t n = read_retry(in.get(), buffer.data(), buffer.size());
+        if (n < 0) throw os_error(errno, source);
+        if (n == 0) break;
+        if (!write_all(out.get(), std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+            throw IoError(errno, "Not all bytes could be written to the file.");
+        }
+    }
+    if (::close(out.release()) != 0 && errno != EINTR) {
+        throw IoError(errno, "Not all bytes could be written to the file.");
+    }
+}
+
 namespace {
 
 void write_in_place(const std::string& path, std::string_view bytes,

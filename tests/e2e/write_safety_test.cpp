@@ -208,20 +208,52 @@ TEST_F(WriteSafety, SettingsFileStaysUntouchedWhenItsWriteFails) {
     }
 }
 
-// Standard input becomes a temporary file in TMPDIR; a TMPDIR without room for it ends the run
-// with a message, and nothing half-written stays there or is printed as if it were the input.
-TEST_F(WriteSafety, StandardInputOnAFullTemporaryDirectory) {
+// Standard input, echo words, base64-decoded files and copies of FIFOs become temporary files in
+// TMPDIR; a TMPDIR without room for them fails with a message, nothing half-written stays there,
+// and a cut input is not printed as if it were the whole.
+TEST_F(WriteSafety, TemporaryFilesOnAFullTemporaryDirectory) {
     const std::string content = text_of(200 * 1024);
-    RunOptions o;
-    o.stdin_text = content;
-    o.env["TMPDIR"] = disk().string();
-    o.env["VELMORA_CONFIG_DIR"] = (dir_.path() / "config").string();
-    RunResult r = run_vlx({"-"}, o);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_NE(r.err, "");
-    EXPECT_LT(r.out.size(), content.size()) << "the cut input was printed";
-    EXPECT_EQ(entries(disk()), std::vector<std::string>());
+    std::string encoded;
+    {
+        // base64 of the content, written outside the small disk
+        static const char* ALPHABET =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (std::size_t i = 0; i + 2 < content.size(); i += 3) {
+            unsigned v = (static_cast<unsigned char>(content[i]) << 16) |
+                         (static_cast<unsigned char>(content[i + 1]) << 8) |
+                         static_cast<unsigned char>(content[i + 2]);
+            for (int k = 3; k >= 0; --k) encoded += ALPHABET[(v >> (6 * k)) & 63];
+        }
+    }
+    const std::string b64_file = dir_.write("encoded.b64", encoded);
+    // Words of at most 16 KiB each: the system limits the length of one argument.
+    std::vector<std::string> echo_args{"--echo"};
+    for (std::size_t at = 0; at < content.size(); at += 16 * 1024)
+        echo_args.push_back(content.substr(at, 16 * 1024));
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string input;
+        bool prints_content;  // false: a failed decoding shows the file as it is
+    } cases[] = {
+        {"standard input", {"-"}, content, true},
+        {"echo words", echo_args, "", true},
+        {"base64-decoded file", {b64_file, "--b64d"}, "", false},
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        o.stdin_text = c.input;
+        o.env["TMPDIR"] = disk().string();
+        o.env["VELMORA_CONFIG_DIR"] = (dir_.path() / "config").string();
+        RunResult r = run_vlx(c.args, o);
+        EXPECT_EQ(r.signal, 0) << c.label;
+        EXPECT_FALSE(r.timed_out) << c.label;
+        EXPECT_NE(r.err, "") << c.label;
+        // 64 KiB of it would fit: printing them would show the cut file as the input.
+        if (c.prints_content)
+            EXPECT_LT(r.out.size(), 16u * 1024) << c.label << ": the cut content was printed";
+        EXPECT_EQ(entries(disk()), std::vector<std::string>()) << c.label;
+    }
 }
 
 // Temporary files go away however the run ends. These cases need no mount.

@@ -49,8 +49,10 @@ void materialize_context_sources(AppContext& ctx, TmpFileHelper& tmp_files) {
     for (std::string& path : ctx.known_files) {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) continue;
+        io_posix::FileDescriptor source(io_posix::open_read_descriptor(path.c_str()));
+        if (source.get() < 0) continue;  // a socket: the file loop reports it
         std::string copy = tmp_files.generate_temp_file_name();
-        io_posix::copy_stream_to_file(path, copy);
+        io_posix::copy_stream_to_file(source.get(), path, copy);
         ctx.u_files.set_temp_file_copy(copy, path);
         path = copy;
     }

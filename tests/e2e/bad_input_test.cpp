@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +30,7 @@ using namespace std::chrono_literals;
 
 enum class Expect {
     READ,     // read as (possibly empty or lossy) content
-    REFUSED,  // not read; a message on standard error says so
+    REFUSED,  // not read; a message says so (-a still shows the attributes it has)
 };
 
 struct HostileInput {
@@ -117,6 +119,20 @@ const std::vector<HostileInput>& hostile_inputs() {
          },
          Expect::READ},
         {"/dev/null", [](const TempDir&) { return std::string("/dev/null"); }, Expect::READ},
+        {"socket",
+         [](const TempDir& d) {
+             std::string path = d.file("socket");
+             int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+             if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                 throw std::runtime_error("cannot make a socket");
+             }
+             ::close(fd);  // the socket file stays; opening it fails
+             return path;
+         },
+         Expect::REFUSED},
         {"unreadable file",
          [](const TempDir& d) {
              std::string path = file_with(d, "locked", "secret\n");
@@ -221,9 +237,14 @@ TEST(BadInput, EveryHostileInputEndsSoundlyUnderEveryOption) {
     for (const Job& job : jobs) {
         const std::string label = std::string(job.input->label) + " / " + describe(*job.options);
         expect_sound_end(job.result, label);
-        if (job.input->expect == Expect::REFUSED) {
-            EXPECT_NE(job.result.err.find("Skipping"), std::string::npos)
+        if (job.input->expect == Expect::REFUSED &&
+            *job.options != std::vector<std::string>{"-a"}) {
+            // Reading content: "... Skipping NAME ..." on stderr; the reports (checksums, hex
+            // view) name the failure's kind in their own place instead.
+            EXPECT_TRUE(job.result.err.find("Skipping") != std::string::npos ||
+                        job.result.out.find("Error") != std::string::npos)
                 << label << ": no message:\n"
+                << job.result.out << "\n---\n"
                 << job.result.err;
         }
     }

@@ -70,8 +70,7 @@ FileDescriptor open_for_reading(const std::string& path) {
     return file;
 }
 
-void copy_stream_to_file(const std::string& source, const std::string& target) {
-    FileDescriptor in = open_for_reading(source);
+void copy_stream_to_file(int source, const std::string& source_name, const std::string& target) {
     int fd;
     do {
         fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -81,8 +80,8 @@ void copy_stream_to_file(const std::string& source, const std::string& target) {
     std::string buffer(std::size_t{1} << 20, '\0');
     for (;;) {
         check_interrupt();  // a source that never blocks (a device) gets no EINTR
-        ssize_t n = read_retry(in.get(), buffer.data(), buffer.size());
-        if (n < 0) throw os_error(errno, source);
+        ssize_t n = read_retry(source, buffer.data(), buffer.size());
+        if (n < 0) throw os_error(errno, source_name);
         if (n == 0) break;
         if (!write_all(out.get(), std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
             throw IoError(errno, "Not all bytes could be written to the file.");

@@ -51,9 +51,10 @@ bool write_all(int fd, std::string_view data);
 int open_read_descriptor(const char* path);
 /// Opens a file for reading (as open_read_descriptor); a directory fails with EISDIR.
 FileDescriptor open_for_reading(const std::string& path);
-/// Copies everything `source` gives until its end into the existing file `target` (truncated
-/// first), in pieces, so that an endless source costs no memory; Ctrl+C stops it.
-void copy_stream_to_file(const std::string& source, const std::string& target);
+/// Copies everything the open descriptor `source` (the file `source_name`) gives until its end
+/// into the existing file `target` (truncated first), in pieces, so that an endless source costs
+/// no memory; Ctrl+C stops it.
+void copy_stream_to_file(int source, const std::string& source_name, const std::string& target);
 /// Replaces the content of `path` with `bytes`. Regular files (and new files) are written to a
 /// temporary file in the same directory and renamed over the target, keeping its permissions;
 /// other targets (devices, pipes) and files in directories we may not write to are written in

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -218,27 +219,23 @@ void run_all(std::vector<Job>& jobs) {
     for (std::thread& t : threads) t.join();
 }
 
-TEST(BadInput, EveryHostileInputEndsSoundlyUnderEveryOption) {
-    std::vector<std::unique_ptr<TempDir>> dirs;
+// One test per hostile input, each running the input through every option set.
+class BadInputMatrix : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(BadInputMatrix, EndsSoundlyUnderEveryOption) {
+    const HostileInput& input = hostile_inputs()[GetParam()];
+    if (std::string skip = input.skip_reason(); !skip.empty())
+        GTEST_SKIP() << input.label << ": " << skip;
+    TempDir dir;
+    const std::string word = input.make(dir);
     std::vector<Job> jobs;
-    for (const HostileInput& input : hostile_inputs()) {
-        std::string skip = input.skip_reason();
-        if (!skip.empty()) {
-            std::printf("[ SKIPPED  ] %s: %s\n", input.label, skip.c_str());
-            continue;
-        }
-        dirs.push_back(std::make_unique<TempDir>());
-        const std::string word = input.make(*dirs.back());
-        for (const auto& options : option_sets()) {
-            jobs.push_back({&input, word, &options, dirs.back()->path().string(), {}});
-        }
-    }
+    for (const auto& options : option_sets())
+        jobs.push_back({&input, word, &options, dir.path().string(), {}});
     run_all(jobs);
     for (const Job& job : jobs) {
-        const std::string label = std::string(job.input->label) + " / " + describe(*job.options);
+        const std::string label = std::string(input.label) + " / " + describe(*job.options);
         expect_sound_end(job.result, label);
-        if (job.input->expect == Expect::REFUSED &&
-            *job.options != std::vector<std::string>{"-a"}) {
+        if (input.expect == Expect::REFUSED && *job.options != std::vector<std::string>{"-a"}) {
             // Reading content: "... Skipping NAME ..." on stderr; the reports (checksums, hex
             // view) name the failure's kind in their own place instead.
             EXPECT_TRUE(job.result.err.find("Skipping") != std::string::npos ||
@@ -249,6 +246,16 @@ TEST(BadInput, EveryHostileInputEndsSoundlyUnderEveryOption) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileInputs, BadInputMatrix,
+                         testing::Range<std::size_t>(0, hostile_inputs().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             std::string name;
+                             for (char c : std::string(hostile_inputs()[info.param].label)) {
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             }
+                             return name;
+                         });
 
 // A FIFO that has a writer is read until the writer closes it. The writer here holds the FIFO
 // open for reading and writing (which never waits), writes, waits until vlx took the bytes out

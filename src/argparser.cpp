@@ -371,7 +371,9 @@ bool ArgParser::add_path_struct(const std::string& word) {
             recorded = true;
         }
     };
-    check([](unsigned m) { return S_ISREG(m); }, IS_FILE);
+    // Anything that exists and is no directory is a file to read: a FIFO, a device or
+    // /dev/stdin taken for a missing file would have standard input written into it.
+    check([](unsigned m) { return m != 0 && !S_ISDIR(m); }, IS_FILE);
     check([](unsigned m) { return S_ISDIR(m); }, IS_DIR);
     // A web address with its scheme is no file-name pattern, even when its query holds a "?".
     bool url = word.find("://") != std::string::npos && is_valid_uri(word);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "service/helper/io_posix.hpp"
 #include "service/helper/lru_cache.hpp"
 #include "service/helper/utf8_simd.hpp"
 
@@ -18,7 +19,7 @@ constexpr std::size_t CHUNK = 1 << 17;  // stays in the cache between the read a
 // Reads a file in chunks and hands each chunk to `sink`; false when it cannot be read.
 template <typename Sink>
 bool read_chunks(const std::string& path, Sink&& sink) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = io_posix::open_read_descriptor(path.c_str());
     if (fd < 0) return false;
     std::vector<char> buffer(CHUNK);
     bool ok = true;
@@ -111,6 +112,7 @@ int calc_max_line_length(const std::string& path) {
 std::string Files::get_file_display_name(const std::string& path) const {
     if (temp_stdin_ && *temp_stdin_ == path) return "<STDIN>";
     if (temp_echo_ && *temp_echo_ == path) return "<ECHO>";
+    if (const std::string* original = copied_input(path)) return *original;
     auto it = temp_url_.find(path);
     if (it != temp_url_.end()) {
         const std::string& url = it->second;
@@ -131,7 +133,7 @@ std::string Files::get_file_display_name(const std::string& path) const {
 bool Files::is_temp_file(std::size_t index) const {
     const std::string& p = files.at(index).path;
     return (temp_stdin_ && *temp_stdin_ == p) || (temp_echo_ && *temp_echo_ == p) ||
-           temp_url_.count(p) != 0;
+           temp_url_.count(p) != 0 || temp_copy_.count(p) != 0;
 }
 
 void Files::set_files(const std::vector<std::string>& paths) {

@@ -10,7 +10,7 @@
 namespace velmora {
 
 class File {
-public:
+  public:
     File(std::string path, std::string displayname)
         : path(std::move(path)), displayname(std::move(displayname)) {}
 
@@ -27,12 +27,22 @@ public:
 };
 
 class Files {
-public:
+  public:
     std::string get_file_display_name(const std::string& path) const;
     void set_temp_file_stdin(const std::string& path) { temp_stdin_ = path; }
     void set_temp_file_echo(const std::string& path) { temp_echo_ = path; }
     void set_temp_files_url(const std::map<std::string, std::string>& path_to_url) {
         temp_url_ = path_to_url;
+    }
+    /// `path` is a temporary copy of `original`, an input that can be read only once (a FIFO,
+    /// a device): it is shown under the original's name.
+    void set_temp_file_copy(const std::string& path, const std::string& original) {
+        temp_copy_[path] = original;
+    }
+    /// The input a temporary copy stands for, or nullptr when `path` is no such copy.
+    const std::string* copied_input(const std::string& path) const {
+        auto it = temp_copy_.find(path);
+        return it == temp_copy_.end() ? nullptr : &it->second;
     }
     bool is_temp_file(std::size_t index) const;
     void set_files(const std::vector<std::string>& paths);
@@ -55,10 +65,11 @@ public:
     int all_line_number_place_holder = 0;
     int file_line_length_place_holder = 0;
 
-private:
+  private:
     std::optional<std::string> temp_stdin_;
     std::optional<std::string> temp_echo_;
     std::map<std::string, std::string> temp_url_;
+    std::map<std::string, std::string> temp_copy_;
 };
 
 /// Number of LF bytes + 1, read in 1 MiB chunks; 0 when unreadable. Cached (10 entries).

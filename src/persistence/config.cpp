@@ -367,7 +367,7 @@ void Config::remove_config() {
         case EACCES:
         case EPERM:
             logger.error("Permission denied! Error deleting config file:\n\t" +
-                         config_file_.string());
+                         visible_form(config_file_.string()));
             break;
         default:
             logger.error("An unexpected error occured.");

@@ -17,6 +17,7 @@
 #include "service/helper/interrupt.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
+#include "service/helper/text_escapes.hpp"
 
 namespace velmora::config_io {
 
@@ -53,7 +54,7 @@ LoadedDocument load_document(const std::filesystem::path& path) {
     }
     auto parsed = IniDocument::parse(text);
     if (const auto* error = std::get_if<IniParseError>(&parsed)) {
-        logger.error("Could not read config file:\n\t" + path.string() + ", line " +
+        logger.error("Could not read config file:\n\t" + visible_form(path.string()) + ", line " +
                      std::to_string(error->line) + ": " + error->reason);
         throw ExitRequest(1);
     }
@@ -64,7 +65,7 @@ LoadedDocument load_document(const std::filesystem::path& path) {
 bool write_document(const IniDocument& document, const std::filesystem::path& path,
                     bool write_blocked) {
     if (write_blocked || write_file_atomically(path, document.serialize())) {
-        logger.error("Could not write to config file:\n\t" + path.string());
+        logger.error("Could not write to config file:\n\t" + visible_form(path.string()));
         return false;
     }
     print_line("Successfully updated config file:\n\t" + path.string());

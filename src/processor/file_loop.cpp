@@ -62,7 +62,7 @@ void print_raw_view(AppContext& ctx, std::size_t index, char mode) {
                       ctx.color_dic);
     std::string first;
     view.next(first);
-    print_raw_view_lines(ctx, file.displayname, first,
+    print_raw_view_lines(ctx, visible_form(file.displayname), first,
                          [&](std::string& line) { return view.next(line); });
 }
 
@@ -130,12 +130,14 @@ void edit_file(AppContext& ctx, std::size_t index) {
         text = read_text(ctx, file, ErrorMode::STRICT);
     } catch (const IoError& e) {
         if (e.error_number() == EACCES || e.error_number() == EPERM) {
-            logger.error("Permission denied! Skipping " + file.displayname + " ...");
+            logger.error("Permission denied! Skipping " + visible_form(file.displayname) + " ...");
             return;
         }
+        // ENXIO: a socket, or a device without its hardware, cannot be opened at all.
         if (e.error_number() == ENOENT || e.error_number() == EAGAIN ||
-            e.error_number() == EWOULDBLOCK) {
-            logger.error("Resource blocked/unavailable! Skipping " + file.displayname + " ...");
+            e.error_number() == EWOULDBLOCK || e.error_number() == ENXIO) {
+            logger.error("Resource blocked/unavailable! Skipping " +
+                         visible_form(file.displayname) + " ...");
             return;
         }
         file.set_plaintext(false);
@@ -191,7 +193,7 @@ void edit_files(AppContext& ctx) {
                 double t = modification_time(ctx.u_files[i].path);
                 if (t == times[i]) continue;
                 times[i] = t;
-                logger.info("File '" + ctx.u_files[i].displayname +
+                logger.info("File '" + visible_form(ctx.u_files[i].displayname) +
                             "' has been modified. Reloading ...");
                 process_file(ctx, i, mode);
             }
@@ -216,7 +218,7 @@ void decode_files_base64(AppContext& ctx, TmpFileHelper& tmp_files) {
         } catch (const LookupError&) {
             throw;
         } catch (const VelmoraError&) {
-            logger.error("Base64 decoding failed for file: " + file.displayname);
+            logger.error("Base64 decoding failed for file: " + visible_form(file.displayname));
         }
     }
 }

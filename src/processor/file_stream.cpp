@@ -315,7 +315,8 @@ bool can_stream_strings(const AppContext& ctx) {
 bool stream_strings(AppContext& ctx, std::size_t index) {
     const File& file = ctx.u_files[index];
     if (is_listable_archive(file.path)) return false;  // shown as a listing instead
-    const io_posix::FileDescriptor file_descriptor(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
+    const io_posix::FileDescriptor file_descriptor(
+        io_posix::open_read_descriptor(file.path.c_str()));
     const int fd = file_descriptor.get();
     if (fd < 0) return false;
     // The runs of printable ASCII are the same in the raw bytes as in their decoded text: a
@@ -379,7 +380,7 @@ bool can_stream_base64(const AppContext& ctx) {
 
 bool stream_base64(AppContext& ctx, std::size_t index) {
     const io_posix::FileDescriptor file_descriptor(
-        ::open(ctx.u_files[index].path.c_str(), O_RDONLY | O_CLOEXEC));
+        io_posix::open_read_descriptor(ctx.u_files[index].path.c_str()));
     const int fd = file_descriptor.get();
     if (fd < 0) return false;
     // every piece but the last holds a multiple of three bytes, so that no padding falls inside
@@ -413,7 +414,8 @@ bool stream_base64(AppContext& ctx, std::size_t index) {
 
 bool stream_file(AppContext& ctx, std::size_t index) {
     File& file = ctx.u_files[index];
-    const io_posix::FileDescriptor file_descriptor(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
+    const io_posix::FileDescriptor file_descriptor(
+        io_posix::open_read_descriptor(file.path.c_str()));
     const int fd = file_descriptor.get();
     if (fd < 0) return false;
     // Text that turns out not to be UTF-8 after some of it was printed goes on with the fallback

@@ -44,7 +44,8 @@ class FileText {
   public:
     /// False when the file cannot be read or is no regular file.
     bool read(const std::string& path) {
-        const io_posix::FileDescriptor file_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        const io_posix::FileDescriptor file_descriptor(
+            io_posix::open_read_descriptor(path.c_str()));
         const int fd = file_descriptor.get();
         if (fd < 0) return false;
         struct stat st {};
@@ -259,7 +260,8 @@ bool print_lines_backwards(AppContext& ctx, std::size_t index) {
     File& file = ctx.u_files[index];
     // files that would not be printed as text at all are left to the whole path
     if (ctx.u_args[ARGS_PLAIN_ONLY] || is_listable_archive(file.path)) return false;
-    const io_posix::FileDescriptor file_descriptor(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
+    const io_posix::FileDescriptor file_descriptor(
+        io_posix::open_read_descriptor(file.path.c_str()));
     const int fd = file_descriptor.get();
     if (fd < 0) return false;
     struct stat st {};

@@ -12,10 +12,11 @@
 #include "processor/startup.hpp"
 #include "service/file_stats.hpp"
 #include "service/helper/clipboard.hpp"
-#include "service/summary.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/lru_cache.hpp"
 #include "service/helper/output.hpp"
+#include "service/helper/text_escapes.hpp"
+#include "service/summary.hpp"
 
 namespace velmora {
 
@@ -55,7 +56,8 @@ std::vector<std::string> cache_report_lines() {
         }
         rows.push_back({info.name, std::to_string(info.hits), std::to_string(info.misses),
                         std::to_string(info.maxsize), std::to_string(info.currsize)});
-        fill.push_back(info.maxsize == 0 ? 0.0 : 100.0 * static_cast<double>(info.currsize) / info.maxsize);
+        fill.push_back(
+            info.maxsize == 0 ? 0.0 : 100.0 * static_cast<double>(info.currsize) / info.maxsize);
     }
     std::array<std::size_t, 5> widths{};
     for (const auto& row : rows) {
@@ -65,7 +67,8 @@ std::vector<std::string> cache_report_lines() {
     std::vector<std::string> lines;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::string line;
-        for (std::size_t c = 0; c < 5; ++c) line += std::string(labels[c]) + padded(rows[r][c], widths[c]);
+        for (std::size_t c = 0; c < 5; ++c)
+            line += std::string(labels[c]) + padded(rows[r][c], widths[c]);
         char percent[32];
         std::snprintf(percent, sizeof percent, "%6.2f", fill[r]);
         line += "full:" + std::string(percent) + "%";
@@ -105,7 +108,8 @@ void show_charcount(AppContext& ctx) {
 }  // namespace
 
 void register_post_content_actions(Registry<PostContentAction>& r) {
-    r.add({ARGS_FILES, ARGS_DIRECTORIES}, {"_show_files_and_directories", show_files_and_directories});
+    r.add({ARGS_FILES, ARGS_DIRECTORIES},
+          {"_show_files_and_directories", show_files_and_directories});
     r.add({ARGS_SUM}, {"_show_sum", show_sum});
     r.add({ARGS_WORDCOUNT}, {"_show_wordcount", show_wordcount});
     r.add({ARGS_CHARCOUNT}, {"_show_charcount", show_charcount});
@@ -132,9 +136,9 @@ void finalize_context(AppContext* ctx, TmpFileHelper& tmp_files) {
         for (const std::string& line : cache_report_lines()) logger.debug(line);
     }
     for (const std::string& path : tmp_files.get_generated_temp_files()) {
-        logger.debug("Cleaning " + path);
+        logger.debug("Cleaning " + visible_form(path));
         if (::unlink(path.c_str()) != 0) {
-            logger.error(os_error_kind_name(errno) + " " + path);
+            logger.error(os_error_kind_name(errno) + " " + visible_form(path));
         }
     }
     logger.debug(std::string(103, '='));

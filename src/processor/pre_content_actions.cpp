@@ -13,7 +13,8 @@ namespace velmora {
 namespace {
 
 bool page_files_lazily(AppContext& ctx) {
-    ErrorMode errors = ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE : ErrorMode::REPLACE;
+    ErrorMode errors =
+        ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE : ErrorMode::REPLACE;
     try {
         for (const File& file : ctx.u_files) {
             More pager;
@@ -34,14 +35,19 @@ bool show_files_only(AppContext& ctx) {
 
 bool show_meta_and_checksum(AppContext& ctx) {
     for (const File& file : ctx.u_files) {
-        if (ctx.u_args[ARGS_DATA]) print_meta(file.path, ctx.color_dic);
-        if (ctx.u_args[ARGS_CHECKSUM]) print_checksum(file.path, ctx.color_dic);
+        // A copied FIFO or device: its attributes are its own, its checksum that of its content.
+        const std::string* original = ctx.u_files.copied_input(file.path);
+        if (ctx.u_args[ARGS_DATA]) print_meta(original ? *original : file.path, ctx.color_dic);
+        if (ctx.u_args[ARGS_CHECKSUM]) {
+            print_checksum(file.path, ctx.color_dic, original ? *original : file.path);
+        }
     }
     return true;
 }
 
 bool show_sum_only(AppContext& ctx) {
-    Summary::show_sum(ctx.u_files.files, true, ctx.u_files.all_files_lines, ctx.u_files.all_line_number_place_holder);
+    Summary::show_sum(ctx.u_files.files, true, ctx.u_files.all_files_lines,
+                      ctx.u_files.all_line_number_place_holder);
     return true;
 }
 

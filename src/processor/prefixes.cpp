@@ -5,6 +5,7 @@
 #include "const/argconstants.hpp"
 #include "service/ansi_line.hpp"
 #include "service/helper/lru_cache.hpp"
+#include "service/helper/text_escapes.hpp"
 #include "service/helper/utf8.hpp"
 
 namespace velmora {
@@ -203,7 +204,10 @@ std::string get_file_prefix(const AppContext& ctx, const std::string& prev_prefi
         text.append(FILE_URI_PREFIX);
         for (char c : name) text.push_back(c == '\\' ? '/' : c);
     }
-    const std::string& file_text = hyperlink ? text : name;
+    // A name with control characters would act on the terminal: it is shown escaped.
+    std::string escaped;
+    if (!hyperlink && has_control_characters(name)) escaped = visible_form(name);
+    const std::string& file_text = hyperlink ? text : (escaped.empty() ? name : escaped);
     const std::string& color = ctx.color_dic[CKW::FILE_PREFIX];
     const std::string& reset = ctx.color_dic[CKW::RESET_ALL];
     std::string out;

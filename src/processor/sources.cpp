@@ -1,11 +1,14 @@
 #include "processor/sources.hpp"
 
+#include <sys/stat.h>
+
 #include <map>
 #include <set>
 
 #include "const/argconstants.hpp"
 #include "processor/registry.hpp"
 #include "service/helper/io_helper.hpp"
+#include "service/helper/io_posix.hpp"
 #include "service/helper/output.hpp"
 #include "web/url_source.hpp"
 
@@ -40,6 +43,19 @@ void preprocess_context(AppContext& ctx) {
 
 void materialize_context_sources(AppContext& ctx, TmpFileHelper& tmp_files) {
     const std::string& encoding = ctx.arg_parser->file_encoding;
+    // A FIFO or device gives its content once, but a run reads an input several times (line
+    // counts for the prefixes, a second decoding pass, reports): such inputs are copied into a
+    // temporary file first, which then stands for them.
+    for (std::string& path : ctx.known_files) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) continue;
+        io_posix::FileDescriptor source(io_posix::open_read_descriptor(path.c_str()));
+        if (source.get() < 0) continue;  // a socket: the file loop reports it
+        std::string copy = tmp_files.generate_temp_file_name();
+        io_posix::copy_stream_to_file(source.get(), path, copy);
+        ctx.u_files.set_temp_file_copy(copy, path);
+        path = copy;
+    }
     if (ctx.u_args[ARGS_ECHO]) {
         std::string path = tmp_files.generate_temp_file_name();
         IoHelper::write_file(path, ctx.echo_args, encoding);
@@ -72,8 +88,8 @@ void materialize_context_sources(AppContext& ctx, TmpFileHelper& tmp_files) {
         ctx.unknown_files = IoHelper::write_files(ctx.unknown_files, content, encoding, raw);
     } else if (!ctx.u_args.find_first(ARGS_EDITOR, ARGS_HEX_EDITOR, true) &&
                !ctx.u_args.find_first(ARGS_HEX_EDITOR, ARGS_EDITOR, true)) {
-        ctx.unknown_files =
-            IoHelper::read_write_files_from_stdin(ctx.unknown_files, encoding, ctx.u_args[ARGS_ONELINE]);
+        ctx.unknown_files = IoHelper::read_write_files_from_stdin(ctx.unknown_files, encoding,
+                                                                  ctx.u_args[ARGS_ONELINE]);
     }
 }
 

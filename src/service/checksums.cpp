@@ -1,4 +1,3 @@
-#include "service/helper/io_posix.hpp"
 #include "service/checksums.hpp"
 
 #include <fcntl.h>
@@ -18,7 +17,9 @@
 
 #include "service/file_stats.hpp"
 #include "service/helper/interrupt.hpp"
+#include "service/helper/io_posix.hpp"
 #include "service/helper/output.hpp"
+#include "service/helper/text_escapes.hpp"
 
 namespace velmora {
 
@@ -213,7 +214,7 @@ bool hash_two_threads(int fd, GroupA& a, GroupB& b, int& error) {
 }  // namespace
 
 std::optional<Checksums> compute_checksums(const std::string& path, int* error_number) {
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle file(io_posix::open_read_descriptor(path.c_str()));
     int error = 0;
     if (file.get() < 0) {
         error = errno;
@@ -268,9 +269,10 @@ std::string get_checksum_from_file(const std::string& path, const ColorDic& colo
     return text;
 }
 
-void print_checksum(const std::string& path, const ColorDic& colors) {
-    std::string text =
-        colors[CKW::CHECKSUM] + "Checksum of '" + path + "':" + colors[CKW::RESET_ALL] + "\n";
+void print_checksum(const std::string& path, const ColorDic& colors, std::string_view shown_name) {
+    std::string text = colors[CKW::CHECKSUM] + "Checksum of '" +
+                       visible_form(shown_name.empty() ? std::string_view(path) : shown_name) +
+                       "':" + colors[CKW::RESET_ALL] + "\n";
     text += get_checksum_from_file(path, colors);
     text += '\n';
     out().write(text);

@@ -31,6 +31,8 @@ Checksums compute_checksums_of(std::string_view bytes);
 /// "FileNotFoundError") when the file cannot be read.
 std::string get_checksum_from_file(const std::string& path, const ColorDic& colors);
 /// The colored heading "Checksum of '{file}':", a line break, the checksum text and a line break.
-void print_checksum(const std::string& path, const ColorDic& colors);
+/// `shown_name` names the file in the header (the path when empty).
+void print_checksum(const std::string& path, const ColorDic& colors,
+                    std::string_view shown_name = {});
 
 }  // namespace velmora

@@ -14,6 +14,7 @@
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
 #include "service/helper/subprocess.hpp"
+#include "service/helper/text_escapes.hpp"
 #include "service/signatures.hpp"
 
 namespace velmora {
@@ -140,7 +141,7 @@ std::string get_file_meta_data(const std::string& path, const ColorDic& colors) 
         content.append(LABEL_WIDTH - label.size(), ' ');
         line(content + value);
     };
-    line(path);
+    line(visible_form(path));
     labeled("Signature:", Signatures::read_signature(path));
     labeled("LibMagic:", get_libmagic_file(path));
     labeled("Size:", _convert_size(st.st_size) + " (" + std::to_string(st.st_size) + ")");

@@ -17,13 +17,22 @@ constexpr int MAX_DEPTH = 1000;
 
 struct NotJson {};
 
+struct JsonMember;
+
 struct JsonValue {
     enum Kind { NUL, TRUE, FALSE, INT, FLOAT, STRING, ARRAY, OBJECT } kind = NUL;
     std::string integer;  // INT: the decimal digits as written ("-0" becomes "0")
     double number = 0.0;  // FLOAT
     std::u16string str;   // STRING: UTF-16 code units, lone surrogates included
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::u16string, JsonValue>> members;
+    // A struct of its own rather than a pair: a vector may hold a type that is still
+    // incomplete here, a pair of one may not (clang's instantiation of it fails).
+    std::vector<JsonMember> members;
+};
+
+struct JsonMember {
+    std::u16string key;
+    JsonValue value;
 };
 
 struct U16Hash {
@@ -264,9 +273,9 @@ class Reader {
             // A repeated key keeps its first position and takes the last value.
             auto [it, inserted] = index.emplace(key, v.members.size());
             if (inserted) {
-                v.members.emplace_back(std::move(key), std::move(member));
+                v.members.push_back(JsonMember{std::move(key), std::move(member)});
             } else {
-                v.members[it->second].second = std::move(member);
+                v.members[it->second].value = std::move(member);
             }
             skip_ws();
             if (i_ >= s_.size()) throw NotJson{};
@@ -378,9 +387,9 @@ void write_value(const JsonValue& v, std::size_t indent, std::string& out) {
             for (std::size_t k = 0; k < v.members.size(); ++k) {
                 out += k == 0 ? "\n" : ",\n";
                 out.append(indent + 2, ' ');
-                write_string(v.members[k].first, out);
+                write_string(v.members[k].key, out);
                 out += ": ";
-                write_value(v.members[k].second, indent + 2, out);
+                write_value(v.members[k].value, indent + 2, out);
             }
             out += '\n';
             out.append(indent, ' ');

@@ -11,6 +11,7 @@
 #include "domain/app_context.hpp"
 #include "domain/errors.hpp"
 #include "service/file_stats.hpp"
+#include "service/helper/io_posix.hpp"
 
 namespace velmora {
 
@@ -70,7 +71,7 @@ struct RawViewLines::Source {
 
     // Returns 0 or the errno of the failure.
     int load(const std::string& path) {
-        int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int file = io_posix::open_read_descriptor(path.c_str());
         if (file < 0) return errno;
         struct stat st {};
         if (fstat(file, &st) != 0) {

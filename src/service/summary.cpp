@@ -158,7 +158,7 @@ void show_counts(const std::vector<File>& files, std::string_view encoding, std:
             continue;  // unreadable files are left out of the count
         }
         count(text, counts);
-        included.push_back(files[i].displayname);
+        included.push_back(visible_form(files[i].displayname));
     }
     if (included.empty()) {
         print_line(colored("The " + std::string(what) + " count could not be calculated."));
@@ -201,7 +201,7 @@ void Summary::show_files(std::vector<File>& files, bool detailed) {
         std::string row = rjust(_convert_size(file.file_size), 10);
         row += file.plaintext ? ' ' : '-';
         row += file.contains_queried ? '*' : ' ';
-        row += file.displayname;
+        row += visible_form(file.displayname);
         print_line("     " + colored(row));
     }
     print_line(colored("Sum: " + rjust(_convert_size(total), 10)));
@@ -219,7 +219,8 @@ void Summary::show_dirs(const std::vector<std::string>& directories) {
     for (std::size_t i : indices) {
         long long size = get_dir_size(directories[i]);
         total += size;
-        print_line("     " + colored(rjust(_convert_size(size), 10) + "  " + directories[i]));
+        print_line("     " +
+                   colored(rjust(_convert_size(size), 10) + "  " + visible_form(directories[i])));
     }
     print_line(colored("Sum: " + rjust(_convert_size(total), 10)));
     print_line(colored("Amount:\t" + std::to_string(indices.size())));
@@ -236,14 +237,15 @@ void Summary::show_sum(const std::vector<File>& files, bool detailed,
     if (!indices.empty() && detailed) {
         std::size_t longest = 0;
         for (const auto& [path, count] : all_files_lines)
-            longest = std::max(longest, char_length(path));
+            longest = std::max(longest, char_length(visible_form(path)));
         const std::size_t width = longest + 1;
         print_line(colored(ljust("File", width)) + colored("LineCount"));
         for (std::size_t i : indices) {
             const std::string& path = files[i].path;
-            print_line(colored(ljust(path, width) + rjust(std::to_string(lines_of(path)),
-                                                          static_cast<std::size_t>(std::max(
-                                                              0, all_line_number_place_holder)))));
+            print_line(colored(
+                ljust(visible_form(path), width) +
+                rjust(std::to_string(lines_of(path)),
+                      static_cast<std::size_t>(std::max(0, all_line_number_place_holder)))));
         }
         out().put('\n');
     }

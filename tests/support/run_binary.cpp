@@ -27,7 +27,10 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
                      const RunOptions& options) {
     TempDir config_dir;
     int in_pipe[2], out_pipe[2], err_pipe[2];
-    if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) {
+    // Close-on-exec, so that a child started at the same time by another thread does not keep
+    // this child's pipes open (its reader would then wait for that other child's end).
+    if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 ||
+        ::pipe2(err_pipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
 
@@ -107,7 +110,8 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
     ::signal(SIGPIPE, SIG_IGN);
     char buffer[65536];
     while (out_fd >= 0 || err_fd >= 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timed_out = true;
             ::kill(pid, SIGKILL);
@@ -122,7 +126,8 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
         if (out_fd >= 0) fds.push_back({out_fd, POLLIN, 0});
         if (err_fd >= 0) fds.push_back({err_fd, POLLIN, 0});
         if (in_fd >= 0 && !options.keep_stdin_open) fds.push_back({in_fd, POLLOUT, 0});
-        int n = ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(left.count(), 50)));
+        int n =
+            ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(left.count(), 50)));
         if (n < 0 && errno != EINTR) break;
         for (const pollfd& p : fds) {
             if (p.revents == 0) continue;
@@ -138,14 +143,19 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
             }
             ssize_t r = ::read(p.fd, buffer, sizeof buffer);
             if (r > 0) {
-                (p.fd == out_fd ? result.out : result.err).append(buffer, static_cast<std::size_t>(r));
-                if (p.fd == out_fd && options.stdout_limit > 0 && result.out.size() >= options.stdout_limit) {
+                (p.fd == out_fd ? result.out : result.err)
+                    .append(buffer, static_cast<std::size_t>(r));
+                if (p.fd == out_fd && options.stdout_limit > 0 &&
+                    result.out.size() >= options.stdout_limit) {
                     ::close(out_fd);
                     out_fd = -1;
                 }
             } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
                 ::close(p.fd);
-                if (p.fd == out_fd) out_fd = -1; else err_fd = -1;
+                if (p.fd == out_fd)
+                    out_fd = -1;
+                else
+                    err_fd = -1;
             }
         }
     }

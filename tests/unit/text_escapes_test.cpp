@@ -84,6 +84,31 @@ TEST(QuotedForm, ChoosesQuotesAndEscapes) {
     for (const Case& c : cases) EXPECT_EQ(quoted_form(c.in), c.out) << to_hex(c.in);
 }
 
+// Outside text in messages: names a terminal would act on are escaped; every other name, quotes,
+// backslashes and wide or combining characters included, is shown exactly as it is.
+TEST(VisibleForm, EscapesOnlyNamesWithControlCharacters) {
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"it's a \\ \"name\"", "it's a \\ \"name\""},
+        {"caf\u00e9 \u4e2d\u00a0\u0301", "caf\u00e9 \u4e2d\u00a0\u0301"},
+        {"", ""},
+        {"odd\nname\x1b[31mred", "odd\\nname\\x1b[31mred"},
+        {"back\\slash\t", "back\\\\slash\\t"},
+        {"csi\u009b2J", "csi\\x9b2J"},
+        {"bidi\u202etxt.exe", "bidi\\u202etxt.exe"},
+        {"line\u2028sep", "line\\u2028sep"},
+        {"bad\xff", "bad\\xff"},
+        {"del\x7f", "del\\x7f"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(visible_form(c.in), c.out) << to_hex(c.in);
+        EXPECT_EQ(has_control_characters(c.in), c.in != c.out) << to_hex(c.in);
+    }
+}
+
 TEST(SplitShellWords, PosixRules) {
     struct Case {
         std::string in;

@@ -8,6 +8,7 @@
 
 #include "service/helper/encoding.hpp"
 #include "service/helper/logger.hpp"
+#include "service/helper/text_escapes.hpp"
 #include "service/helper/zip_directory.hpp"
 
 namespace velmora {
@@ -51,7 +52,8 @@ void log_rows(const std::vector<std::vector<std::string>>& rows) {
 }
 
 void log_detected(const std::string& file, std::string_view kind) {
-    logger.info("The file '" + file + "' has been detected to be a " + std::string(kind) + ". ",
+    logger.info("The file '" + visible_form(file) + "' has been detected to be a " +
+                    std::string(kind) + ". ",
                 "");
     logger.info("The archive contains the following files:");
 }
@@ -107,7 +109,8 @@ bool is_listable_archive(const std::string& file) {
 bool display_archive(const std::string& file, const SizeConverter& size_converter) {
     if (auto members = read_tar_members(file)) {
         std::vector<std::vector<std::string>> rows{{"FileName", "FileSize"}};
-        for (const auto& [name, size] : *members) rows.push_back({name, size_converter(size)});
+        for (const auto& [name, size] : *members)
+            rows.push_back({visible_form(name), size_converter(size)});
         log_detected(file, "tar-file");
         log_rows(rows);
         return true;
@@ -115,7 +118,8 @@ bool display_archive(const std::string& file, const SizeConverter& size_converte
     if (auto members = read_zip_members(file)) {
         std::vector<std::vector<std::string>> rows{{"FileName", "FileSize", "CompressedFileSize"}};
         for (const auto& m : *members) {
-            rows.push_back({m.name, size_converter(static_cast<long long>(m.file_size)),
+            rows.push_back({visible_form(m.name),
+                            size_converter(static_cast<long long>(m.file_size)),
                             size_converter(static_cast<long long>(m.compressed_size))});
         }
         log_detected(file, "zip-file");

@@ -13,6 +13,7 @@
 #include "service/helper/io_posix.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
+#include "service/helper/text_escapes.hpp"
 
 namespace velmora::IoHelper {
 
@@ -207,10 +208,11 @@ std::vector<std::string> write_files(const std::vector<std::string>& files,
                 if (e.error_number() == ENOENT) {
                     ok = create_file(file, content, encoding, binary);
                 } else {
-                    logger.error("Error: The file '" + file + "' could not be written.");
+                    logger.error("Error: The file '" + visible_form(file) +
+                                 "' could not be written.");
                 }
             } catch (const VelmoraError&) {
-                logger.error("Error: The file '" + file + "' could not be written.");
+                logger.error("Error: The file '" + visible_form(file) + "' could not be written.");
             }
         }
         if (ok) written.push_back(file);
@@ -236,7 +238,7 @@ bool create_file(const std::string& path, std::string_view content, std::string_
     };
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
-            logger.error("Error: The path '" + directory + "' could not be created.");
+            logger.error("Error: The path '" + visible_form(directory) + "' could not be created.");
             remove_created();
             return false;
         }
@@ -249,7 +251,7 @@ bool create_file(const std::string& path, std::string_view content, std::string_
             write_file(path, content, encoding);
         }
     } catch (const VelmoraError&) {
-        logger.error("Error: The file '" + path + "' could not be written.");
+        logger.error("Error: The file '" + visible_form(path) + "' could not be written.");
         remove_created();
         return false;
     }
@@ -260,7 +262,7 @@ std::vector<std::string> read_write_files_from_stdin(const std::vector<std::stri
                                                      std::string_view encoding, bool one_line) {
     if (files.empty()) return {};
     std::string message = "The given FILE(s)";
-    for (const std::string& file : files) message += "\n\t" + file;
+    for (const std::string& file : files) message += "\n\t" + visible_form(file);
     logger.info(message);
     logger.info("do/does not exist. Write the FILE(s) and finish with the ", "");
     logger.info("^D-suffix (Ctrl + D):");

@@ -46,16 +46,50 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
+int open_read_descriptor(const char* path) {
+    for (;;) {
+        // Without O_NONBLOCK, opening a FIFO waits until a writer opens it, which may be never.
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            // Reads block as usual from here on; a FIFO without a writer gives end of file.
+            int flags = ::fcntl(fd, F_GETFL);
+            if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != EINTR) return -1;
+        check_interrupt();
+    }
+}
+
 FileDescriptor open_for_reading(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    int fd = open_read_descriptor(path.c_str());
     if (fd < 0) throw os_error(errno, path);
     FileDescriptor file(fd);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) throw os_error(EISDIR, path);
     return file;
+}
+
+void copy_stream_to_file(int source, const std::string& source_name, const std::string& target) {
+    int fd;
+    do {
+        fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw os_error(errno, target);
+    FileDescriptor out(fd);
+    std::string buffer(std::size_t{1} << 20, '\0');
+    for (;;) {
+        check_interrupt();  // a source that never blocks (a device) gets no EINTR
+        ssize_t n = read_retry(source, buffer.data(), buffer.size());
+        if (n < 0) throw os_error(errno, source_name);
+        if (n == 0) break;
+        if (!write_all(out.get(), std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+            throw IoError(errno, "Not all bytes could be written to the file.");
+        }
+    }
+    if (::close(out.release()) != 0 && errno != EINTR) {
+        throw IoError(errno, "Not all bytes could be written to the file.");
+    }
 }
 
 namespace {

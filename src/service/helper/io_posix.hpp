@@ -13,7 +13,7 @@
 namespace velmora::io_posix {
 
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd = -1) noexcept : fd_(fd) {}
     FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
     FileDescriptor& operator=(FileDescriptor&& other) noexcept {
@@ -34,7 +34,7 @@ public:
         fd_ = fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -44,8 +44,17 @@ IoError os_error(int error_number, const std::string& path);
 ssize_t read_retry(int fd, char* buffer, std::size_t size);
 /// Writes everything; false (errno set) when that was not possible.
 bool write_all(int fd, std::string_view data);
-/// Opens a file for reading; a directory fails with EISDIR.
+/// open(2) for reading that never waits for a writer: a FIFO that nobody writes to reads as empty
+/// (end of file at once) instead of blocking the run forever, while one with a writer is read
+/// until the writer closes it. The descriptor blocks on reads as usual. -1 with errno set on
+/// failure; Ctrl+C during the open ends in KeyboardInterrupt.
+int open_read_descriptor(const char* path);
+/// Opens a file for reading (as open_read_descriptor); a directory fails with EISDIR.
 FileDescriptor open_for_reading(const std::string& path);
+/// Copies everything the open descriptor `source` (the file `source_name`) gives until its end
+/// into the existing file `target` (truncated first), in pieces, so that an endless source costs
+/// no memory; Ctrl+C stops it.
+void copy_stream_to_file(int source, const std::string& source_name, const std::string& target);
 /// Replaces the content of `path` with `bytes`. Regular files (and new files) are written to a
 /// temporary file in the same directory and renamed over the target, keeping its permissions;
 /// other targets (devices, pipes) and files in directories we may not write to are written in

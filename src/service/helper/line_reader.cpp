@@ -7,13 +7,14 @@
 #include <cstring>
 
 #include "service/helper/io_helper.hpp"
+#include "service/helper/io_posix.hpp"
 
 namespace velmora {
 
 LineReader::LineReader(const std::string& path, std::string_view encoding, ErrorMode errors)
     : decoder_(encoding, errors) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw IoError(errno, "[Errno " + std::to_string(errno) + "] " + std::strerror(errno) + ": '" + path + "'");
+    fd_ = io_posix::open_read_descriptor(path.c_str());
+    if (fd_ < 0) throw io_posix::os_error(errno, path);
 }
 
 LineReader::~LineReader() {
@@ -48,7 +49,8 @@ std::optional<std::string> LineReader::next() {
     for (;;) {
         std::size_t end = text_.find_first_of("\r\n", pos_);
         // A CR at the very end of what was read may be the first half of CR LF: read on first.
-        bool maybe_split_crlf = end != std::string::npos && text_[end] == '\r' && end + 1 == text_.size() && !eof_;
+        bool maybe_split_crlf =
+            end != std::string::npos && text_[end] == '\r' && end + 1 == text_.size() && !eof_;
         if (end != std::string::npos && !maybe_split_crlf) {
             std::string line = text_.substr(pos_, end - pos_);
             std::size_t after = end + 1;

@@ -9,6 +9,7 @@
 
 #include "const/argconstants.hpp"
 #include "service/helper/logger.hpp"
+#include "service/helper/text_escapes.hpp"
 
 namespace velmora {
 
@@ -97,7 +98,7 @@ SuggestionList show_unknown_args_suggestions(const std::vector<std::string>& unk
     }
     SuggestionList result = calculate_suggestions(unknown_args, candidates);
     for (const auto& [word, suggestions] : result) {
-        logger.warning("Unknown argument: '" + word + "'");
+        logger.warning("Unknown argument: '" + visible_form(word) + "'");
         if (suggestions.empty()) continue;
         std::string forms;
         for (const Suggestion& s : suggestions) {

@@ -365,19 +365,17 @@ std::optional<std::string> try_decode_unicode_escapes(std::string_view text,
     }
 }
 
-std::string quoted_form(std::string_view text) {
-    bool has_single = text.find('\'') != std::string_view::npos;
-    bool has_double = text.find('"') != std::string_view::npos;
-    char quote = has_single && !has_double ? '"' : '\'';
-    std::string out;
-    out.reserve(text.size() + 2);
-    out.push_back(quote);
+namespace {
+
+// The characters of `text` with backslash, `quote` (when not 0) and every character that is not
+// shown as itself escaped.
+void append_escaped(std::string& out, std::string_view text, char quote) {
     std::size_t i = 0;
     while (i < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             ++i;
-            if (c == static_cast<unsigned char>(quote) || c == '\\') {
+            if ((quote != 0 && c == static_cast<unsigned char>(quote)) || c == '\\') {
                 out.push_back('\\');
                 out.push_back(static_cast<char>(c));
             } else if (c == '\t') {
@@ -406,7 +404,52 @@ std::string quoted_form(std::string_view text) {
         }
         i += step.length;
     }
+}
+
+}  // namespace
+
+std::string quoted_form(std::string_view text) {
+    bool has_single = text.find('\'') != std::string_view::npos;
+    bool has_double = text.find('"') != std::string_view::npos;
+    char quote = has_single && !has_double ? '"' : '\'';
+    std::string out;
+    out.reserve(text.size() + 2);
     out.push_back(quote);
+    append_escaped(out, text, quote);
+    out.push_back(quote);
+    return out;
+}
+
+bool has_control_characters(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F) return true;
+            ++i;
+            continue;
+        }
+        utf8::Step step = utf8::step_at(text, i);
+        if (step.kind != utf8::Step::VALID) return true;
+        switch (u_charType(static_cast<UChar32>(step.code_point))) {
+            case U_CONTROL_CHAR:    // C1 controls: U+009B starts a sequence on some terminals
+            case U_FORMAT_CHAR:     // bidirectional overrides reorder what follows
+            case U_LINE_SEPARATOR:  // break the message's line
+            case U_PARAGRAPH_SEPARATOR:
+                return true;
+            default:
+                break;
+        }
+        i += step.length;
+    }
+    return false;
+}
+
+std::string visible_form(std::string_view text) {
+    if (!has_control_characters(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    append_escaped(out, text, 0);
     return out;
 }
 

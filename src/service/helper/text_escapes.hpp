@@ -26,6 +26,16 @@ bool is_printable_character(char32_t cp);
 /// The display form of a text in messages, quotes included.
 std::string quoted_form(std::string_view text);
 
+/// Whether the text holds what must not reach a terminal raw: control characters (C0, DEL, C1),
+/// format characters (bidirectional overrides among them), line and paragraph separators, or
+/// bytes that are not UTF-8.
+bool has_control_characters(std::string_view text);
+/// Outside text (a file name, a command-line word) as a message shows it: unchanged when it holds
+/// no control characters; otherwise with backslashes and every character that is not shown as
+/// itself escaped (as in quoted_form, without the quotes), so that a name cannot move the cursor,
+/// change colors or start a new line.
+std::string visible_form(std::string_view text);
+
 /// Splits like a POSIX shell without expansion. Throws VelmoraError (kind "ValueError") with
 /// "No closing quotation" or "No escaped character".
 std::vector<std::string> split_shell_words(std::string_view text);

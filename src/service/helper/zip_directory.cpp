@@ -1,4 +1,3 @@
-#include "service/helper/io_posix.hpp"
 #include "service/helper/zip_directory.hpp"
 
 #include <fcntl.h>
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "service/helper/encoding.hpp"
+#include "service/helper/io_posix.hpp"
 
 namespace velmora {
 
@@ -94,7 +94,7 @@ bool apply_zip64_extra(std::string_view extra, ZipMember& member, bool size_max,
 }  // namespace
 
 std::optional<std::vector<ZipMember>> read_zip_members(const std::string& path) {
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle file(io_posix::open_read_descriptor(path.c_str()));
     struct stat st;
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;

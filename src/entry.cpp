@@ -92,7 +92,9 @@ int exception_handler(const std::exception_ptr& failure) {
         }
         return 1;
     }
-    return 0;
+    // A reported failure, an interrupt included, ends with status 1: a script that runs vlx
+    // must not take a failed run for a successful one.
+    return 1;
 }
 
 /// Runs the body inside the temporary-file scope: clean-up always runs, then failures are

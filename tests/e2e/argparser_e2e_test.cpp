@@ -59,8 +59,8 @@ TEST(ArgParserE2E, InvalidMatchPatternEndsTheRun) {
     test::TempDir dir;
     std::string file = dir.write("notes.txt", "hello\n");
     test::RunResult r = run_vlx({file, "m=("});
-    // a reported failure ends with status 0 unless --debug is active
-    EXPECT_EQ(r.status, 0);
+    // a reported failure ends with status 1, as with --debug
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("\nre.error: missing closing parenthesis at position 1\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
 }

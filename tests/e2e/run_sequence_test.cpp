@@ -142,22 +142,22 @@ TEST(ExitStatus, EmptyFileJustWrittenWarnsOfPipingIntoItself) {
     EXPECT_EQ(old.err, "");
 }
 
-TEST(ExitStatus, CtrlCIsReportedAsKeyboardInterruptWithStatusZero) {
+TEST(ExitStatus, CtrlCIsReportedAsKeyboardInterruptWithStatusOne) {
     RunOptions o;
     o.keep_stdin_open = true;
     o.interrupt_after = std::chrono::milliseconds(500);
     RunResult r = run_vlx({"-"}, o);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);  // a failed run never looks like a successful one
     EXPECT_EQ(r.err, "\n\nKeyboardInterrupt \n");
 }
 
-TEST(ExitStatus, FailureIsReportedWithItsKindAndStatusZero) {
+TEST(ExitStatus, FailureIsReportedWithItsKindAndStatusOne) {
     TempDir dir;
     std::string file = dir.write("a.txt", "text\n");
     RunResult r = run_vlx({file, "enc=no-such-encoding"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);  // a failed run never looks like a successful one
     EXPECT_EQ(r.err,
               "\n\nLookupError: unknown encoding: no-such-encoding\n"
               "If this Exception is unexpected, please raise an official Issue at:\n"

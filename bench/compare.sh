@@ -33,12 +33,33 @@ PY
     rm -f "$json"
 }
 
+# Start-up: a 1 KB file, each program started directly (no shell), output to a pipe. The target
+# is absolute; cat's time shows what the machine allows at the moment.
+startup() {  # label, vlx command, reference command, target median in ms
+    local label=$1 ours=$2 theirs=$3 limit=$4 json
+    json=$(mktemp)
+    hyperfine -N --output=pipe --style none --runs 50 --warmup 5 --export-json "$json" \
+        "$ours" "$theirs" > /dev/null
+    python3 - "$json" "$label" "$limit" <<'PY' || status=1
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+ours, theirs = results[0], results[1]
+ok = ours["median"] * 1000 <= float(sys.argv[3])
+print("%-28s vlx %6.2f ms (user %.2f, sys %.2f)   reference %6.2f ms   (target %s ms) %s" % (
+    sys.argv[2], ours["median"] * 1000, ours["user"] * 1000, ours["system"] * 1000,
+    theirs["median"] * 1000, sys.argv[3], "ok" if ok else "MISSED"))
+sys.exit(0 if ok else 1)
+PY
+    rm -f "$json"
+}
+
 peak() {  # label, command
     local kb
     kb=$( { /usr/bin/time -f "%M" bash -c "$2 > /dev/null"; } 2>&1 | tail -n 1)
     printf "%-28s peak memory %6d MiB\n" "$1" $((kb / 1024))
 }
 
+startup "vlx SMALL (start-up)" "$vlx $data/small.txt" "cat $data/small.txt" 5
 compare "vlx FILE" "$vlx $data/text.txt" "cat $data/text.txt" 3
 compare "vlx -n FILE" "$vlx -n $data/text.txt" "cat -n $data/text.txt" 3
 compare "vlx FILE (short lines)" "$vlx $data/short.txt" "cat $data/short.txt" 3

@@ -1,11 +1,10 @@
 #include "web/curl_handle.hpp"
 
-#include <curl/curl.h>
-
 #include <stdexcept>
 
 #include "const/build_info.hpp"
 #include "service/helper/interrupt.hpp"
+#include "web/curl_library.hpp"
 
 namespace velmora {
 
@@ -13,17 +12,6 @@ namespace {
 
 constexpr long MAX_REDIRECTS = 10;
 constexpr const char* ALLOWED_PROTOCOLS = "http,https,ftp,ftps";
-
-// libcurl wants its global state set up once per process before the first handle.
-void init_curl_once() {
-    static const bool ready = [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-            throw std::runtime_error("libcurl could not be initialised");
-        }
-        return true;
-    }();
-    (void)ready;
-}
 
 struct TransferState {
     const BodySink* sink = nullptr;
@@ -48,43 +36,44 @@ extern "C" int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t
 }  // namespace
 
 CurlHandle::CurlHandle() {
-    init_curl_once();
-    handle_ = curl_easy_init();
+    handle_ = curl_api().easy_init();
     if (handle_ == nullptr) throw std::runtime_error("libcurl could not create a handle");
 }
 
-CurlHandle::~CurlHandle() { curl_easy_cleanup(static_cast<CURL*>(handle_)); }
+// A handle exists only after curl_api() succeeded, so the library is loaded here.
+CurlHandle::~CurlHandle() { curl_api().easy_cleanup(static_cast<CURL*>(handle_)); }
 
 TransferResult CurlHandle::get(const std::string& url, const TransferLimits& limits,
                                const BodySink& sink) {
     TransferState state;
     state.sink = &sink;
+    const CurlApi& curl = curl_api();
     CURL* h = static_cast<CURL*>(handle_);
-    curl_easy_reset(h);
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_reset(h);
+    curl.easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+    curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+    curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(h, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    curl.easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     std::string agent = std::string(PRODUCT_NAME) + "/" + std::string(VERSION);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
+    curl.easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
     if (limits.connect_timeout_ms > 0) {
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limits.connect_timeout_ms);
+        curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limits.connect_timeout_ms);
     }
     if (limits.stall_timeout_s > 0) {
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.stall_timeout_s);
+        curl.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.stall_timeout_s);
     }
     if (limits.total_timeout_ms > 0)
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limits.total_timeout_ms);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl.easy_setopt(h, CURLOPT_TIMEOUT_MS, limits.total_timeout_ms);
+    curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+    curl.easy_setopt(h, CURLOPT_WRITEDATA, &state);
+    curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
-    CURLcode code = curl_easy_perform(h);
+    CURLcode code = curl.easy_perform(h);
     if (code == CURLE_OK) return TransferResult::OK;
     if (state.sink_stopped) return TransferResult::SINK_STOPPED;
     if (code == CURLE_ABORTED_BY_CALLBACK || interrupt_pending())

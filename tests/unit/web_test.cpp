@@ -10,6 +10,7 @@
 
 #include "local_http_server.hpp"
 #include "service/helper/tmp_file_helper.hpp"
+#include "web/curl_library.hpp"
 #include "web/update_check.hpp"
 #include "web/url_source.hpp"
 #include "web/version_compare.hpp"
@@ -251,6 +252,34 @@ TEST(ReadUrlRefused, ClosedPortGivesErrorText) {
     }
     std::string url = "http://127.0.0.1:" + std::to_string(port) + "/x";
     EXPECT_EQ(read_url(url), "Error at opening the following url:\n" + url);
+}
+
+// libcurl is opened at run time: a machine without it (or with something else under its name)
+// gets a message that says what is missing and what to install, never a crash.
+TEST(LoadCurlApi, MissingLibraryOrFunctionIsAClearError) {
+    struct Case {
+        const char* library;
+        const char* reason;  // part of the message that says what went wrong
+    };
+    const Case cases[] = {
+        {"libvelmora-no-such-curl.so.4", "libvelmora-no-such-curl.so.4: cannot open shared object"},
+        {"libz.so.1", "libz.so.1 has no function curl_global_init"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        try {
+            load_curl_api(c.library);
+            ADD_FAILURE() << "loading did not fail";
+        } catch (const std::runtime_error& e) {
+            std::string message = e.what();
+            EXPECT_EQ(
+                message.rfind("libcurl is needed for web addresses and could not be loaded (", 0),
+                0u)
+                << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+            EXPECT_NE(message.find("(Debian package libcurl4)"), std::string::npos) << message;
+        }
+    }
 }
 
 }  // namespace

@@ -1,10 +1,40 @@
 #include "domain/content_buffer.hpp"
 
 #include <algorithm>
+#include <climits>
 
 #include "domain/errors.hpp"
 
 namespace velmora {
+
+namespace {
+
+long long clamp_bound(long long value, long long n, long long low, long long high) {
+    if (value < 0) value += n;
+    return std::clamp(value, low, high);
+}
+
+}  // namespace
+
+SliceSpan slice_span(long long n, const Slice& slice) {
+    long long step = slice[2].value_or(1);
+    if (step == 0) throw VelmoraError("ValueError", "slice step cannot be zero");
+    if (step == LLONG_MIN) step = -LLONG_MAX;  // so that -step exists
+    SliceSpan span;
+    span.step = step;
+    if (step > 0) {
+        long long start = slice[0] ? clamp_bound(*slice[0], n, 0, n) : 0;
+        long long stop = slice[1] ? clamp_bound(*slice[1], n, 0, n) : n;
+        span.start = start;
+        span.count = stop > start ? (stop - start - 1) / step + 1 : 0;
+    } else {
+        long long start = slice[0] ? clamp_bound(*slice[0], n, -1, n - 1) : n - 1;
+        long long stop = slice[1] ? clamp_bound(*slice[1], n, -1, n - 1) : -1;
+        span.start = start;
+        span.count = start > stop ? (start - stop - 1) / -step + 1 : 0;
+    }
+    return span;
+}
 
 std::vector<std::size_t> slice_indices(std::size_t size, const Slice& slice) {
     const long long n = static_cast<long long>(size);

@@ -18,6 +18,16 @@ namespace velmora {
 /// a step of 0.
 std::vector<std::size_t> slice_indices(std::size_t n, const Slice& slice);
 
+/// The same positions as first position, step and count, without listing them (for views over
+/// very large inputs). Throws VelmoraError ("ValueError") for a step of 0.
+struct SliceSpan {
+    long long start = 0;
+    long long step = 1;
+    long long count = 0;
+    long long at(long long k) const { return start + k * step; }
+};
+SliceSpan slice_span(long long n, const Slice& slice);
+
 struct Row {
     std::string line;
     std::string prefix;
@@ -26,7 +36,7 @@ struct Row {
 };
 
 class ContentBuffer {
-public:
+  public:
     ContentBuffer() = default;
     /// Throws VelmoraError ("ValueError") when the lengths differ.
     ContentBuffer(std::vector<std::string> lines, std::vector<std::string> prefixes,

@@ -15,44 +15,6 @@
 
 namespace velmora {
 
-namespace {}  // namespace
-
-SliceRange slice_range(std::size_t size, const Slice& slice) {
-    const long long n = static_cast<long long>(size);
-    long long step = slice[2].value_or(1);
-    if (step == 0) throw VelmoraError("ValueError", "slice step cannot be zero");
-    if (step == LLONG_MIN) step = -LLONG_MAX;
-    SliceRange r;
-    r.step = step;
-    if (step > 0) {
-        long long start = slice[0].value_or(0);
-        long long stop = slice[1].value_or(n);
-        if (start < 0) start = std::max(0LL, start + n);
-        if (stop < 0) stop = std::max(0LL, stop + n);
-        start = std::min(start, n);
-        stop = std::min(stop, n);
-        r.start = start;
-        if (start < stop) r.count = static_cast<std::size_t>((stop - start - 1) / step + 1);
-        return r;
-    }
-    long long start = n - 1;
-    if (slice[0]) {
-        start = *slice[0];
-        if (start < 0) start = std::max(-1LL, start + n);
-        if (start >= n) start = n - 1;
-    }
-    long long stop = -1;
-    if (slice[1]) {
-        stop = *slice[1];
-        if (stop < 0) stop = std::max(-1LL, stop + n);
-        if (stop >= n) stop = n - 1;
-    }
-    r.start = start;
-    if (start > stop) r.count = static_cast<std::size_t>((start - stop - 1) / -step + 1);
-    return r;
-}
-
-// The file's bytes: mapped when possible, read into memory otherwise (pipes, special files).
 // A regular file is read through a window of pread calls, never mapped: memory stays bounded on
 // huge files, and a file that shrinks while it is shown ends the view early instead of faulting.
 struct RawViewLines::Source {
@@ -153,7 +115,7 @@ RawViewLines::RawViewLines(const std::string& path, char mode, const Slice& trun
         error_ = os_error_kind_name(e);
         return;
     }
-    range_ = slice_range(source_->size, truncate_);
+    range_ = slice_span(static_cast<long long>(source_->size), truncate_);
 }
 
 RawViewLines::~RawViewLines() = default;
@@ -175,7 +137,7 @@ std::size_t RawViewLines::group(std::string& line, std::size_t first, std::size_
     unsigned char bytes[16];
     std::size_t have = 0;
     while (have < n) {
-        long long index = range_.start + static_cast<long long>(first + have) * range_.step;
+        long long index = range_.at(static_cast<long long>(first + have));
         if (!source_->byte(static_cast<std::size_t>(index), bytes[have])) break;  // the file shrank
         ++have;
     }
@@ -243,12 +205,13 @@ bool RawViewLines::next(std::string& line) {
             stage_ = Stage::GROUPS;
             return true;
         case Stage::GROUPS:
-            if (position_ < range_.count) {
-                std::size_t n =
-                    group(line, position_, std::min<std::size_t>(16, range_.count - position_));
+            if (position_ < static_cast<std::size_t>(range_.count)) {
+                std::size_t n = group(
+                    line, position_,
+                    std::min<std::size_t>(16, static_cast<std::size_t>(range_.count) - position_));
                 position_ += n;
                 if (n > 0) return true;
-                position_ = range_.count;  // the file ended early
+                position_ = static_cast<std::size_t>(range_.count);  // the file ended early
             }
             stage_ = Stage::NOTE;
             [[fallthrough]];

@@ -2,7 +2,7 @@
 // The hexadecimal and base-2 byte view of a file (`--hexview`, `--HEXVIEW`, `--binview`): a
 // header, one line per 16 bytes with the offset, the byte values and their display characters,
 // and a note when the bytes were cut by the run's truncation slice. Lines are produced one at a
-// time; the file is mapped (or read) once.
+// time; the file is read through a window, a piece at a time.
 
 #include <cstddef>
 #include <functional>
@@ -12,20 +12,12 @@
 
 #include "const/colorconstants.hpp"
 #include "domain/arguments.hpp"
+#include "domain/content_buffer.hpp"
 #include "service/display_chars.hpp"
 
 namespace velmora {
 
 struct AppContext;
-
-/// Normalised (start, step, count) of a slice over n positions, without listing them.
-struct SliceRange {
-    long long start = 0;
-    long long step = 1;
-    std::size_t count = 0;
-};
-/// Throws VelmoraError ("ValueError") for a step of 0.
-SliceRange slice_range(std::size_t n, const Slice& slice);
 
 class RawViewLines {
   public:
@@ -51,7 +43,7 @@ class RawViewLines {
     char mode_;
     Slice truncate_;
     bool truncated_;
-    SliceRange range_;
+    SliceSpan range_;
     DisplayChars display_;
     std::string color_;
     std::string reset_;

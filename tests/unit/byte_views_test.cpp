@@ -8,8 +8,8 @@
 
 #include "domain/errors.hpp"
 #include "service/base64.hpp"
-#include "service/raw_viewer.hpp"
 #include "service/display_chars.hpp"
+#include "service/raw_viewer.hpp"
 #include "service/strings_extractor.hpp"
 #include "temp_dir.hpp"
 
@@ -186,12 +186,10 @@ TEST(SliceRange, AgreesWithTheSliceRule) {
     for (std::size_t n : {0u, 1u, 7u, 30u}) {
         for (const Slice& s : slices) {
             std::vector<std::size_t> want = slice_indices(n, s);
-            SliceRange r = slice_range(n, s);
+            SliceSpan r = slice_span(static_cast<long long>(n), s);
             std::vector<std::size_t> got;
-            for (std::size_t k = 0; k < r.count; ++k) {
-                got.push_back(
-                    static_cast<std::size_t>(r.start + static_cast<long long>(k) * r.step));
-            }
+            for (long long k = 0; k < r.count; ++k)
+                got.push_back(static_cast<std::size_t>(r.at(k)));
             EXPECT_EQ(got, want) << n;
         }
     }

@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::size_t CHUNK_SIZE = 1 << 20;
 
-long long clamp_bound(long long value, long long n, long long low, long long high) {
-    if (value < 0) value += n;
-    return std::clamp(value, low, high);
-}
-
 /// pread(2) of the whole range, retrying after signals; fewer bytes only at the end of file.
 std::size_t pread_full(int fd, std::uint8_t* buffer, std::size_t size, long long offset,
                        const std::string& path) {
@@ -40,25 +35,6 @@ std::size_t pread_full(int fd, std::uint8_t* buffer, std::size_t size, long long
 }
 
 }  // namespace
-
-SliceSpan slice_span(long long n, const Slice& slice) {
-    long long step = slice[2].value_or(1);
-    if (step == 0) throw VelmoraError("ValueError", "slice step cannot be zero");
-    SliceSpan span;
-    span.step = step;
-    if (step > 0) {
-        long long start = slice[0] ? clamp_bound(*slice[0], n, 0, n) : 0;
-        long long stop = slice[1] ? clamp_bound(*slice[1], n, 0, n) : n;
-        span.start = start;
-        span.count = stop > start ? (stop - start - 1) / step + 1 : 0;
-    } else {
-        long long start = slice[0] ? clamp_bound(*slice[0], n, -1, n - 1) : n - 1;
-        long long stop = slice[1] ? clamp_bound(*slice[1], n, -1, n - 1) : -1;
-        span.start = start;
-        span.count = start > stop ? (start - stop - 1) / -step + 1 : 0;
-    }
-    return span;
-}
 
 SlicedFileReader::SlicedFileReader(const std::string& path, const Slice& slice)
     : path_(path), fd_(io_posix::open_for_reading(path)) {

@@ -8,20 +8,10 @@
 #include <vector>
 
 #include "domain/arguments.hpp"
+#include "domain/content_buffer.hpp"
 #include "service/helper/io_posix.hpp"
 
 namespace velmora {
-
-/// The positions of a slice over a sequence of n values as first position, step and count, with
-/// the same clamping as `slice_indices` but without listing them. Throws VelmoraError
-/// ("ValueError") for a step of 0.
-struct SliceSpan {
-    long long start = 0;
-    long long step = 1;
-    long long count = 0;
-    long long at(long long k) const { return start + k * step; }
-};
-SliceSpan slice_span(long long n, const Slice& slice);
 
 class SlicedFileReader {
   public:

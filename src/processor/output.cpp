@@ -4,42 +4,18 @@
 #include <deque>
 
 #include "const/argconstants.hpp"
+#include "processor/emitter.hpp"
+#include "processor/query_printer.hpp"
 #include "service/ansi_line.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/io_helper.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
 #include "service/helper/utf8.hpp"
-#include "service/query_engine.hpp"
 
 namespace velmora {
 
 namespace {
-
-// Emitting a text means one line in the pager buffer with -M, else the text and a line end on
-// standard output. Lines are written in pieces so that the plain path builds no strings.
-class Emitter {
-  public:
-    explicit Emitter(std::vector<std::string>* more_buffer) : more_(more_buffer) {}
-
-    void line(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
-        if (more_ != nullptr) {
-            std::string text;
-            text.reserve(a.size() + b.size() + c.size());
-            text.append(a).append(b).append(c);
-            more_->push_back(std::move(text));
-            return;
-        }
-        OutputStream& o = out();
-        o.write(a);
-        o.write(b);
-        o.write(c);
-        o.put('\n');
-    }
-
-  private:
-    std::vector<std::string>* more_;
-};
 
 void print_line(std::string_view text) {
     out().write(text);
@@ -47,55 +23,6 @@ void print_line(std::string_view text) {
 }
 
 std::string number_text(long long value) { return std::to_string(value); }
-
-// "'text' start-end" entries joined by ") (".
-std::string message_entries(const std::vector<QueryHit>& hits) {
-    std::string text;
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        if (i > 0) text += ") (";
-        text += '\'';
-        text.append(hits[i].text);
-        text += "' ";
-        text += number_text(static_cast<long long>(hits[i].interval.start));
-        text += '-';
-        text += number_text(static_cast<long long>(hits[i].interval.end));
-    }
-    return text;
-}
-
-// The -G line: the hit texts in their colors, ordered by start (found before matched at equal
-// starts), joined by the separator setting.
-std::string grep_only_text(const Keywords& kw, std::string_view plain, const ColorDic& colors,
-                           const std::string& separator) {
-    struct Piece {
-        std::size_t start;
-        std::size_t end;
-        bool found;
-    };
-    std::vector<Piece> pieces;
-    pieces.reserve(kw.found.size() + kw.matched.size());
-    for (const QueryHit& h : kw.found) pieces.push_back({h.interval.start, h.interval.end, true});
-    for (const QueryHit& h : kw.matched)
-        pieces.push_back({h.interval.start, h.interval.end, false});
-    std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const Piece& a, const Piece& b) { return a.start < b.start; });
-    utf8::PositionCursor cursor(plain);
-    std::string text;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) text += separator;
-        const Piece& p = pieces[i];
-        std::size_t bs = cursor.to_byte(p.start);
-        std::size_t be = std::max(cursor.to_byte(p.end), bs);
-        text += colors[p.found ? CKW::FOUND : CKW::MATCHED];
-        text.append(plain.substr(bs, be - bs));
-        text += colors[p.found ? CKW::RESET_FOUND : CKW::RESET_MATCHED];
-    }
-    return text;
-}
-
-void report_pattern_errors(const std::vector<std::string>& errors) {
-    for (const std::string& e : errors) logger.error("re.error: " + e);
-}
 
 void default_wait_for_enter() {
     out().flush();
@@ -160,112 +87,19 @@ bool print_file(AppContext& ctx, std::vector<std::string>* more_buffer,
     if (content.empty()) return false;
     Emitter emit(more_buffer);
     const Arguments& a = ctx.u_args;
-    const bool grep = a[ARGS_GREP];
-    const bool grep_only = a[ARGS_GREP_ONLY];
-    const std::vector<Query> no_queries;
-    const std::vector<std::string> no_replacements;
-    const std::vector<Query>& queries = ctx.arg_parser ? ctx.arg_parser->file_queries : no_queries;
-    const std::vector<std::string>& replacements =
-        ctx.arg_parser ? ctx.arg_parser->file_queries_replacement : no_replacements;
-    if (queries.empty() && !grep && !grep_only) return print_plain(ctx, emit, excluded_by_peek);
+    const bool no_queries = !ctx.arg_parser || ctx.arg_parser->file_queries.empty();
+    if (no_queries && !a[ARGS_GREP] && !a[ARGS_GREP_ONLY])
+        return print_plain(ctx, emit, excluded_by_peek);
 
-    const bool no_keyword = a[ARGS_NOKEYWORD];
-    const bool no_break = a[ARGS_NOBREAK];
-    const bool more = a[ARGS_MORE];
-    const bool highlight = !a[ARGS_NOCOL];
-    const ColorDic& colors = ctx.color_dic;
-    const long long context_lines = std::max(0LL, ctx.const_dic.integer(DKW::GREP_CONTEXT_LINES));
-    const std::string& separator = ctx.const_dic.text(DKW::GREP_QUERY_SEPARATOR);
-
-    const std::size_t replaced = std::min(replacements.size(), queries.size());
-    LineReplacer replacer(queries, replacements);
-    QueryManager manager(
-        std::vector<Query>(queries.begin() + static_cast<std::ptrdiff_t>(replaced), queries.end()));
-
-    std::deque<std::string> leading_context;
-    long long last_hit = -context_lines - 1;
-    bool any_hit = false;
+    QueryLinePrinter printer(ctx, emit);
     const std::size_t middle = content.size() / 2;
-
-    AnsiLine layout;
-    Keywords kw;
-    std::vector<std::string> errors;
-    std::string replaced_display;
-    std::string replaced_plain;
-
     for (std::size_t i = 0; i < content.size(); ++i) {
         check_interrupt();
         if (i == middle) print_excluded_by_peek(ctx, excluded_by_peek);
-        const std::string& prefix = content.prefixes[i];
-        const std::string& suffix = content.suffixes[i];
-        const long long row = static_cast<long long>(i);
-
-        errors.clear();
-        std::string_view display = content.lines[i];
-        std::string_view plain;
-        if (!replacer.empty() &&
-            replacer.apply(display, colors, replaced_display, replaced_plain, &errors)) {
-            display = replaced_display;
-            layout.assign(display);
-            plain = replaced_plain;
-        } else {
-            layout.assign(display);
-            plain = layout.plain();
-        }
-
-        manager.find_keywords(plain, kw);
-        report_pattern_errors(errors);
-        report_pattern_errors(kw.errors);
-        const bool hits = kw.has_hits();
-        any_hit = any_hit || hits;
-
-        if (grep_only) {
-            if (hits) {
-                std::string text = grep_only_text(kw, plain, colors, separator);
-                emit.line(prefix, text);
-            }
-            continue;
-        }
-        if (!hits) {
-            if (!grep || row - last_hit <= context_lines) {
-                emit.line(prefix, display, suffix);
-            } else if (context_lines > 0) {
-                std::string text;
-                text.reserve(prefix.size() + display.size() + suffix.size());
-                text.append(prefix).append(display).append(suffix);
-                leading_context.push_back(std::move(text));
-                if (static_cast<long long>(leading_context.size()) > context_lines)
-                    leading_context.pop_front();
-            }
-            continue;
-        }
-        for (const std::string& text : leading_context) emit.line(text);
-        leading_context.clear();
-        last_hit = row;
-        if (no_keyword) continue;
-
-        if (highlight) {
-            std::string highlighted = highlight_line(layout, kw.marks, colors);
-            emit.line(prefix, highlighted, suffix);
-        } else {
-            emit.line(prefix, display, suffix);
-        }
-        if (grep || no_break) continue;
-
-        bool message = false;
-        if (!kw.found.empty()) {
-            emit.line(colors[CKW::FOUND_MESSAGE] + "---------- Found:   (" +
-                      message_entries(kw.found) + ") ----------" + colors[CKW::RESET_ALL]);
-            message = true;
-        }
-        if (!kw.matched.empty()) {
-            emit.line(colors[CKW::MATCHED_MESSAGE] + "---------- Matched: (" +
-                      message_entries(kw.matched) + ") ----------" + colors[CKW::RESET_ALL]);
-            message = true;
-        }
-        if (message && !more) wait_for_enter_hook()();
+        printer.line(content.prefixes[i], content.lines[i], content.suffixes[i],
+                     static_cast<long long>(i));
     }
-    return any_hit;
+    return printer.any_hit();
 }
 
 void print_raw_view_lines(const AppContext& ctx, std::string_view display_name,

@@ -91,12 +91,29 @@ Keywords QueryManager::find_keywords(std::string_view plain_line) const {
 }
 
 void QueryManager::find_keywords(std::string_view plain_line, Keywords& out) const {
+    find(plain_line, out, false);
+}
+
+void QueryManager::find_keyword_bytes(std::string_view plain_line, Keywords& out) const {
+    find(plain_line, out, true);
+}
+
+bool QueryManager::finds_bytes() const {
+    return std::none_of(literals_.begin(), literals_.end(),
+                        [](const auto& literal) { return literal && literal->ignore_case(); });
+}
+
+void QueryManager::find(std::string_view plain_line, Keywords& out, bool in_bytes) const {
     out.clear();
     for (std::size_t i = 0; i < queries_.size(); ++i) {
         const Query& q = queries_[i];
         if (literals_[i]) {
             intervals_.clear();
-            literals_[i]->find(plain_line, true, intervals_, scratch_);
+            if (in_bytes) {
+                literals_[i]->find_overlapping_bytes(plain_line, intervals_);
+            } else {
+                literals_[i]->find(plain_line, true, intervals_, scratch_);
+            }
             out.found.reserve(out.found.size() + intervals_.size());
             for (const Interval& iv : intervals_) out.found.push_back({q.text(), iv});
             continue;
@@ -110,6 +127,11 @@ void QueryManager::find_keywords(std::string_view plain_line, Keywords& out) con
             continue;
         }
         if (matches.empty()) continue;
+        if (in_bytes) {
+            for (const Regex::Match& m : matches)
+                out.matched.push_back({pattern.pattern(), {m.start(), m.end()}});
+            continue;
+        }
         utf8::PositionCursor cursor(plain_line);
         for (const Regex::Match& m : matches) {
             std::size_t s = cursor.to_char(m.start());
@@ -318,6 +340,27 @@ std::string highlight_line(const AnsiLine& line, const std::vector<KeywordMark>&
     }
     out.append(display.substr(copied));
     return out;
+}
+
+void highlight_plain_bytes(std::string_view line, const std::vector<KeywordMark>& marks,
+                           const ColorDic& colors, std::string& out) {
+    out.clear();
+    // The marks stand in descending positions; the codes at one position go in in their order.
+    std::size_t copied = 0;
+    std::size_t end = marks.size();
+    while (end > 0) {
+        std::size_t begin = end - 1;
+        const std::size_t position = marks[begin].position;
+        while (begin > 0 && marks[begin - 1].position == position) --begin;
+        const std::size_t at = std::min(position, line.size());
+        if (at > copied) {
+            out.append(line.substr(copied, at - copied));
+            copied = at;
+        }
+        for (std::size_t k = begin; k < end; ++k) out.append(colors[marks[k].code]);
+        end = begin;
+    }
+    out.append(line.substr(copied));
 }
 
 }  // namespace velmora

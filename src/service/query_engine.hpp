@@ -61,10 +61,18 @@ class QueryManager {
     Keywords find_keywords(std::string_view plain_line) const;
     /// The same into a reused result (no allocation for a line without hits).
     void find_keywords(std::string_view plain_line, Keywords& out) const;
+    /// The same with byte offsets of the line instead of character positions, for the lines
+    /// whose marks go straight into the text. Only when `finds_bytes()`.
+    void find_keyword_bytes(std::string_view plain_line, Keywords& out) const;
+    /// Whether the hits can be found as byte offsets: a literal query that ignores case
+    /// searches the lower-cased line, whose positions are characters only.
+    bool finds_bytes() const;
 
     bool empty() const { return queries_.empty(); }
 
   private:
+    void find(std::string_view plain_line, Keywords& out, bool in_bytes) const;
+
     std::vector<Query> queries_;
     std::vector<std::unique_ptr<LiteralMatcher>> literals_;  // null for pattern queries
     mutable std::string scratch_;
@@ -118,5 +126,10 @@ std::string highlight_line(const AnsiLine& display, const std::vector<KeywordMar
                            const ColorDic& colors);
 std::string highlight_line(std::string_view display, const std::vector<KeywordMark>& marks,
                            const ColorDic& colors);
+
+/// `highlight_line` for a line without escape sequences and marks at byte offsets (from
+/// `find_keyword_bytes`), into a reused string.
+void highlight_plain_bytes(std::string_view line, const std::vector<KeywordMark>& marks,
+                           const ColorDic& colors, std::string& out);
 
 }  // namespace velmora

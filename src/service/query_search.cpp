@@ -118,6 +118,13 @@ void LiteralMatcher::find(std::string_view text, bool overlap, std::vector<Inter
     });
 }
 
+void LiteralMatcher::find_overlapping_bytes(std::string_view text,
+                                            std::vector<Interval>& out) const {
+    for_each_occurrence(needle_, text, true, [&](std::size_t at) {
+        out.push_back({at, at + needle_.size()});
+    });
+}
+
 void LiteralMatcher::find_bytes(std::string_view text, std::vector<Interval>& out,
                                 std::string& scratch) const {
     if (!ignore_case_) {

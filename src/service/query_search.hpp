@@ -81,6 +81,10 @@ class LiteralMatcher {
     void find(std::string_view text, bool overlap, std::vector<Interval>& out,
               std::string& scratch) const;
 
+    /// The overlapping occurrences as byte intervals of `text`; without ignore case only (a
+    /// lower-cased text may differ from the line in length).
+    void find_overlapping_bytes(std::string_view text, std::vector<Interval>& out) const;
+
     /// Non-overlapping occurrences as byte intervals of `text` itself. With ignore case the
     /// occurrences found in the lower-cased text are mapped back to the characters they came
     /// from, so that a replacement never cuts a character whose lower-case form is longer

@@ -436,6 +436,46 @@ TEST(HighlightLine, MarksBeyondTheLineStayAtItsEnd) {
     EXPECT_EQ(highlight_line(line, kw.marks, ColorDic::defaults()), line + FOUND + RFOUND);
 }
 
+TEST(HighlightPlainBytes, GivesTheSameLineAsTheCharacterRoute) {
+    // Lines without escape sequences: marks at byte offsets, inserted straight into the line,
+    // must give what the character positions give through the general route.
+    const ColorDic colors = ColorDic::defaults();
+    const std::vector<std::vector<Query>> query_sets = {
+        {literal("the")},
+        {literal("aa")},
+        {literal("")},
+        {literal("\xc3\xa9"), pattern("t.")},
+        {pattern("[\\x{e9}\\x{65e5}]+"), literal("ab")},
+        {pattern("(?=b)"), literal("b")},
+        {pattern("b", true), literal("bc")},
+    };
+    const std::string alphabet[] = {
+        "a", "b", "c", "t", "h", "e", " ", "\xc3\xa9", "\xe6\x97\xa5", "\xf0\x9f\x98\x80"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (const auto& queries : query_sets) {
+        QueryManager manager(queries);
+        ASSERT_TRUE(manager.finds_bytes());
+        Keywords by_chars;
+        Keywords by_bytes;
+        std::string highlighted;
+        for (int n = 0; n < 400; ++n) {
+            std::string line;
+            const std::size_t length = next() % 24;
+            for (std::size_t k = 0; k < length; ++k) line += alphabet[next() % std::size(alphabet)];
+            manager.find_keywords(line, by_chars);
+            manager.find_keyword_bytes(line, by_bytes);
+            EXPECT_EQ(by_chars.has_hits(), by_bytes.has_hits()) << line;
+            highlight_plain_bytes(line, by_bytes.marks, colors, highlighted);
+            EXPECT_EQ(highlighted, highlight_line(line, by_chars.marks, colors)) << line;
+        }
+    }
+    EXPECT_FALSE(QueryManager({literal("x", true)}).finds_bytes());
+}
+
 // --- cutting ---------------------------------------------------------------------------------
 
 TEST(CutLine, KeepsEveryCharacterInItsColor) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "const/argconstants.hpp"
@@ -15,6 +16,7 @@
 #include "processor/line_table.hpp"
 #include "processor/prefixes.hpp"
 #include "processor/printable_runs.hpp"
+#include "processor/query_printer.hpp"
 #include "processor/transformations.hpp"
 #include "service/base64.hpp"
 #include "service/helper/archive_viewer.hpp"
@@ -83,6 +85,11 @@ constexpr int NEUTRAL_OPTIONS[] = {
     ARGS_RECONFIGURE_OUT, ARGS_RECONFIGURE_ERR, ARGS_B64D,
 };
 
+// Options that the query printer carries out itself, line by line.
+constexpr int QUERY_PRINTER_OPTIONS[] = {
+    ARGS_NUMBER, ARGS_GREP, ARGS_GREP_ONLY, ARGS_NOKEYWORD, ARGS_NOBREAK,
+};
+
 template <std::size_t N>
 bool only(const Arguments& args, const int (&allowed)[N]) {
     return std::all_of(args.begin(), args.end(), [&](const ArgPair& p) {
@@ -102,6 +109,15 @@ bool is_plain(const AppContext& ctx) {
         return p.id == ARGS_NUMBER ||
                std::find(std::begin(NEUTRAL_OPTIONS), std::end(NEUTRAL_OPTIONS), p.id) !=
                    std::end(NEUTRAL_OPTIONS);
+    });
+}
+
+/// Whether the lines can go straight to the query printer, without a content buffer.
+bool prints_queries_only(const AppContext& ctx) {
+    return std::all_of(ctx.u_args.begin(), ctx.u_args.end(), [](const ArgPair& p) {
+        return std::find(std::begin(QUERY_PRINTER_OPTIONS), std::end(QUERY_PRINTER_OPTIONS),
+                         p.id) != std::end(QUERY_PRINTER_OPTIONS) ||
+               is_neutral_option(p.id);
     });
 }
 
@@ -437,6 +453,9 @@ bool stream_file(AppContext& ctx, std::size_t index) {
     bool started = false;
     const LinePrefixWriter prefixes(ctx, static_cast<long long>(index) + 1);
     CountingPrefix prefix(prefixes, 1);
+    Emitter emit(nullptr);
+    std::optional<QueryLinePrinter> queries;
+    if (!plain && !squeeze && prints_queries_only(ctx)) queries.emplace(ctx, emit);
     PieceReader reader(fd);
     long long line_offset = 0;
     const bool read_through = for_each_line_piece(reader, [&](std::string_view piece) {
@@ -465,6 +484,17 @@ bool stream_file(AppContext& ctx, std::size_t index) {
             write_plain_piece(piece, scan.other_line_ends);
         } else if (squeeze) {
             squeezer.feed(piece, scan.other_line_ends);
+        } else if (queries) {
+            const auto print = [&](std::string_view line) {
+                queries->line(numbered ? prefix.text() : std::string_view(), line, {},
+                              line_offset++);
+                if (numbered) prefix.advance();
+            };
+            if (scan.other_line_ends) {
+                for (std::string_view line : split_lines(piece)) print(line);
+            } else {
+                for_each_lf_line(piece, false, print);
+            }
         } else {
             std::vector<std::string> lines;
             if (scan.other_line_ends) {
@@ -483,6 +513,7 @@ bool stream_file(AppContext& ctx, std::size_t index) {
     });
     if (!read_through) return false;
     squeezer.finish();
+    if (queries) file.set_contains_queried(queries->any_hit());
     return true;
 }
 

@@ -9,9 +9,12 @@
 namespace velmora::test {
 namespace {
 
-RunResult run_path(const std::vector<std::string>& args, bool pieces) {
+/// `config_dir`: a settings folder to use instead of a fresh one.
+RunResult run_path(const std::vector<std::string>& args, bool pieces,
+                   const std::string& config_dir = {}) {
     RunOptions o;
     o.env.emplace("VELMORA_STREAM_MIN_SIZE", pieces ? "0" : "1000000000000");
+    if (!config_dir.empty()) o.env.emplace("VELMORA_CONFIG_DIR", config_dir);
     return run_vlx(args, o);
 }
 
@@ -60,12 +63,27 @@ TEST(Streaming, PiecesGiveTheSameOutputAsTheWholeFile) {
         {"-r"},
         {"-u"},
     };
-    for (const auto& options : option_sets) {
+    // Highlighted queries in color: the lines without escape sequences mark bytes directly.
+    TempDir colored;
+    colored.write("velmora/vlx.config", "[COMMANDS]\n\n[CONSTS]\nstrip_color_on_pipe = \"no\"\n");
+    const std::vector<std::vector<std::string>> colored_sets = {
+        {"find=e", "-n", "--nb"},
+        {"find=line", "match=[0-9]+|\\w+ch", "-g", "-n"},
+        {"FIND=ERROR", "find=", "--nb"},
+        {"find=error", "--nc", "-g"},
+        {"find=日本", "-G"},
+    };
+    const std::size_t uncolored = option_sets.size();
+    std::vector<std::vector<std::string>> all_sets = option_sets;
+    all_sets.insert(all_sets.end(), colored_sets.begin(), colored_sets.end());
+    for (std::size_t set = 0; set < all_sets.size(); ++set) {
+        const auto& options = all_sets[set];
+        const std::string config = set < uncolored ? std::string() : colored.path().string();
         for (const std::string& file : {mixed, lf_only}) {
             std::vector<std::string> args{file};
             args.insert(args.end(), options.begin(), options.end());
-            RunResult whole = run_path(args, false);
-            RunResult pieces = run_path(args, true);
+            RunResult whole = run_path(args, false, config);
+            RunResult pieces = run_path(args, true, config);
             std::string label = (options.empty() ? "(none)" : options[0]) + " " + file;
             EXPECT_EQ(whole.status, 0) << label;
             EXPECT_EQ(pieces.status, 0) << label;

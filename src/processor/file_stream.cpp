@@ -474,6 +474,7 @@ bool stream_file(AppContext& ctx, std::size_t index) {
         }
         started = true;
         std::string stripped;
+        const bool no_escapes = !scan.escapes;
         if (strip && scan.escapes) {
             stripped = strip_ansi_text(piece);
             piece = stripped;
@@ -487,7 +488,7 @@ bool stream_file(AppContext& ctx, std::size_t index) {
         } else if (queries) {
             const auto print = [&](std::string_view line) {
                 queries->line(numbered ? prefix.text() : std::string_view(), line, {},
-                              line_offset++);
+                              line_offset++, no_escapes);
                 if (numbered) prefix.advance();
             };
             if (scan.other_line_ends) {

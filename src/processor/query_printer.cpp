@@ -131,8 +131,9 @@ void QueryLinePrinter::start_hit(long long row) {
 }
 
 void QueryLinePrinter::line(std::string_view prefix, std::string_view display,
-                            std::string_view suffix, long long row) {
-    if (byte_route_ && std::memchr(display.data(), '\x1b', display.size()) == nullptr) {
+                            std::string_view suffix, long long row, bool no_escapes) {
+    if (byte_route_ &&
+        (no_escapes || std::memchr(display.data(), '\x1b', display.size()) == nullptr)) {
         if (!plain_hits(display)) {
             emit_hit_free(prefix, display, suffix, row);
             return;

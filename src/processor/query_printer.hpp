@@ -23,9 +23,9 @@ class QueryLinePrinter {
     QueryLinePrinter& operator=(const QueryLinePrinter&) = delete;
 
     /// Prints (or holds back, or leaves out) the line of row `row`; rows count up by one from
-    /// line to line.
+    /// line to line. `no_escapes`: the caller knows that the line holds no ESC byte.
     void line(std::string_view prefix, std::string_view display, std::string_view suffix,
-              long long row);
+              long long row, bool no_escapes = false);
     /// Whether any highlight query was found so far.
     bool any_hit() const { return any_hit_; }
 

@@ -17,6 +17,7 @@
 #include "processor/file_stream.hpp"
 #include "processor/transformations.hpp"
 #include "service/helper/archive_viewer.hpp"
+#include "service/helper/case_fold.hpp"
 #include "service/helper/encoding.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/io_posix.hpp"
@@ -137,35 +138,11 @@ void squeeze(std::vector<TableRow>& rows) {
     rows.resize(kept);
 }
 
-/// Stable sort by the case-folded line. Lines that folding leaves as they are (ASCII without
-/// capitals, the common case) are their own key; the others get theirs in one arena.
+/// Stable sort by the case-folded line; the folding is looked at only where two lines part.
 void sort_rows(std::vector<TableRow>& rows) {
-    std::string arena;
-    std::vector<std::pair<std::size_t, std::size_t>> folded(rows.size(), {std::string::npos, 0});
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::string_view line = rows[i].line;
-        bool plain_key = std::none_of(line.begin(), line.end(), [](char c) {
-            return static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z');
-        });
-        if (plain_key) continue;
-        std::string key = case_folded(line);
-        folded[i] = {arena.size(), key.size()};
-        arena += key;
-    }
-    std::vector<std::string_view> keys(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        keys[i] = folded[i].first == std::string::npos
-                      ? rows[i].line
-                      : std::string_view(arena).substr(folded[i].first, folded[i].second);
-    }
-    std::vector<std::size_t> order(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    std::vector<TableRow> sorted;
-    sorted.reserve(rows.size());
-    for (std::size_t i : order) sorted.push_back(rows[i]);
-    rows.swap(sorted);
+    std::stable_sort(rows.begin(), rows.end(), [](const TableRow& a, const TableRow& b) {
+        return compare_case_folded(a.line, b.line) < 0;
+    });
 }
 
 /// Prints the lines of a run of whole lines, last first.

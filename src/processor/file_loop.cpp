@@ -119,6 +119,9 @@ void edit_file(AppContext& ctx, std::size_t index) {
     }
     if (file.file_size >= stream_min_size()) {
         if (can_stream(ctx) && stream_file(ctx, index)) return;
+        if (can_stream_unformatted(ctx) && is_unformattable(ctx, index) &&
+            stream_file(ctx, index, true))
+            return;
         if (can_stream_strings(ctx) && stream_strings(ctx, index)) return;
         if (can_reorder_lines(ctx) && (reverses_only(ctx) ? print_lines_backwards(ctx, index)
                                                           : print_reordered_lines(ctx, index))) {

@@ -19,8 +19,10 @@
 #include "processor/query_printer.hpp"
 #include "processor/transformations.hpp"
 #include "service/base64.hpp"
+#include "service/formatter.hpp"
 #include "service/helper/archive_viewer.hpp"
 #include "service/helper/encoding.hpp"
+#include "service/helper/file_text.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/io_posix.hpp"
 #include "service/helper/output.hpp"
@@ -102,22 +104,25 @@ bool has_range(const ArgParser& parser) {
     return t[0] || t[1] || t[2];
 }
 
+/// Whether the option changes no line: always, or --sf on a file that is not to be formatted.
+bool leaves_lines(int id, bool unformatted) {
+    return is_neutral_option(id) || (unformatted && id == ARGS_SPECIFIC_FORMATS);
+}
+
 /// Whether every line of the run prints exactly as read, apart from a line number.
-bool is_plain(const AppContext& ctx) {
+bool is_plain(const AppContext& ctx, bool unformatted) {
     if (!ctx.arg_parser->file_queries.empty()) return false;
-    return std::all_of(ctx.u_args.begin(), ctx.u_args.end(), [](const ArgPair& p) {
-        return p.id == ARGS_NUMBER ||
-               std::find(std::begin(NEUTRAL_OPTIONS), std::end(NEUTRAL_OPTIONS), p.id) !=
-                   std::end(NEUTRAL_OPTIONS);
+    return std::all_of(ctx.u_args.begin(), ctx.u_args.end(), [&](const ArgPair& p) {
+        return p.id == ARGS_NUMBER || leaves_lines(p.id, unformatted);
     });
 }
 
 /// Whether the lines can go straight to the query printer, without a content buffer.
-bool prints_queries_only(const AppContext& ctx) {
-    return std::all_of(ctx.u_args.begin(), ctx.u_args.end(), [](const ArgPair& p) {
+bool prints_queries_only(const AppContext& ctx, bool unformatted) {
+    return std::all_of(ctx.u_args.begin(), ctx.u_args.end(), [&](const ArgPair& p) {
         return std::find(std::begin(QUERY_PRINTER_OPTIONS), std::end(QUERY_PRINTER_OPTIONS),
                          p.id) != std::end(QUERY_PRINTER_OPTIONS) ||
-               is_neutral_option(p.id);
+               leaves_lines(p.id, unformatted);
     });
 }
 
@@ -428,7 +433,27 @@ bool stream_base64(AppContext& ctx, std::size_t index) {
     return true;
 }
 
-bool stream_file(AppContext& ctx, std::size_t index) {
+bool can_stream_unformatted(const AppContext& ctx) {
+    if (!ctx.u_args[ARGS_SPECIFIC_FORMATS] || !is_utf8_name(ctx.arg_parser->file_encoding) ||
+        has_range(*ctx.arg_parser))
+        return false;
+    return is_plain(ctx, true) || prints_queries_only(ctx, true);
+}
+
+bool is_unformattable(const AppContext& ctx, std::size_t index) {
+    FileText text;
+    if (!text.read(ctx.u_files[index].path)) return false;
+    std::string_view view = text.view();
+    const utf8::TextScan scan = utf8::scan_text(view);
+    const bool strip = !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
+    // Only where the lines joined by LF are the file itself can it be judged without a copy.
+    if (view.empty() || !scan.valid || scan.other_line_ends || (strip && scan.escapes))
+        return false;
+    if (view.back() == '\n') view.remove_suffix(1);
+    return !Formatter::formats(view);
+}
+
+bool stream_file(AppContext& ctx, std::size_t index, bool unformatted) {
     File& file = ctx.u_files[index];
     const io_posix::FileDescriptor file_descriptor(
         io_posix::open_read_descriptor(file.path.c_str()));
@@ -442,7 +467,7 @@ bool stream_file(AppContext& ctx, std::size_t index) {
     }
 
     const bool strip = !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
-    const bool plain = is_plain(ctx);
+    const bool plain = is_plain(ctx, unformatted);
     const bool squeeze = squeezes_only(ctx);
     LineSqueezer squeezer(ctx);
     const bool keep_ends = ctx.u_args[ARGS_EOL];
@@ -455,7 +480,9 @@ bool stream_file(AppContext& ctx, std::size_t index) {
     CountingPrefix prefix(prefixes, 1);
     Emitter emit(nullptr);
     std::optional<QueryLinePrinter> queries;
-    if (!plain && !squeeze && prints_queries_only(ctx)) queries.emplace(ctx, emit);
+    if (!plain && !squeeze && prints_queries_only(ctx, unformatted)) queries.emplace(ctx, emit);
+    // the formatting step of the content path must not run on pieces
+    if (unformatted && !plain && !queries) return false;
     PieceReader reader(fd);
     long long line_offset = 0;
     const bool read_through = for_each_line_piece(reader, [&](std::string_view piece) {

@@ -14,7 +14,15 @@ bool is_neutral_option(int id);
 bool can_stream(const AppContext& ctx);
 /// Processes the file in pieces. Returns false, having printed nothing, when the file cannot be
 /// read or its first piece is not valid UTF-8: the caller then takes the whole path.
-bool stream_file(AppContext& ctx, std::size_t index);
+/// `unformatted`: --sf is active and the file was found to be neither JSON nor XML.
+bool stream_file(AppContext& ctx, std::size_t index, bool unformatted = false);
+/// Whether the run could go in pieces if --sf turns out to leave the file as it is: no other
+/// option that changes lines than those of the query printer.
+bool can_stream_unformatted(const AppContext& ctx);
+/// Whether the file, read whole once, is certainly not formatted by --sf (neither JSON nor XML).
+/// False also when that cannot be told without the content path (other line ends, bytes that
+/// are not UTF-8, colors to strip).
+bool is_unformattable(const AppContext& ctx, std::size_t index);
 /// Whether --strings is the only option that changes lines (decoding that replaces bad bytes).
 bool can_stream_strings(const AppContext& ctx);
 /// Writes the printable runs of the file, read piece by piece. Returns false, having printed

@@ -19,6 +19,7 @@
 #include "service/helper/archive_viewer.hpp"
 #include "service/helper/case_fold.hpp"
 #include "service/helper/encoding.hpp"
+#include "service/helper/file_text.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/io_posix.hpp"
 #include "service/helper/output.hpp"
@@ -38,43 +39,6 @@ bool is_reordering(int id) {
 struct TableRow {
     std::string_view line;
     long long repeats;  // how many equal lines -u collapsed into this one
-};
-
-/// The whole content of a file, read without first clearing the memory it goes into.
-class FileText {
-  public:
-    /// False when the file cannot be read or is no regular file.
-    bool read(const std::string& path) {
-        const io_posix::FileDescriptor file_descriptor(
-            io_posix::open_read_descriptor(path.c_str()));
-        const int fd = file_descriptor.get();
-        if (fd < 0) return false;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
-        data_.reset(new char[capacity]);
-        for (;;) {
-            if (size_ == capacity) grow(capacity *= 2);  // the file grew while read
-            ssize_t n = ::read(fd, data_.get() + size_, capacity - size_);
-            if (n < 0 && errno == EINTR) {
-                check_interrupt();
-                continue;
-            }
-            if (n < 0) return false;
-            if (n == 0) return true;
-            size_ += static_cast<std::size_t>(n);
-        }
-    }
-    std::string_view view() const { return {data_.get(), size_}; }
-
-  private:
-    void grow(std::size_t capacity) {
-        std::unique_ptr<char[]> bigger(new char[capacity]);
-        std::memcpy(bigger.get(), data_.get(), size_);
-        data_ = std::move(bigger);
-    }
-    std::unique_ptr<char[]> data_;
-    std::size_t size_ = 0;
 };
 
 void write_row(OutputStream& output, std::string_view line, long long repeats,

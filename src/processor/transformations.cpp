@@ -274,7 +274,7 @@ void edit_content(AppContext& ctx, long long file_index, long long line_offset) 
     } else if (a[ARGS_EOL]) {
         add_eol_suffixes(ctx);
     }
-    if (a[ARGS_SPECIFIC_FORMATS]) ctx.content = Formatter::format(ctx.content);
+    if (a[ARGS_SPECIFIC_FORMATS]) Formatter::format(ctx.content);
     if (a[ARGS_NUMBER]) number_lines(ctx, file_index, line_offset);
     const Slice& range = ctx.arg_parser->file_truncate;
     if (range[0] || range[1] || range[2]) ctx.content = ctx.content.slice(range);

@@ -15,7 +15,11 @@ std::pair<std::string, bool> Formatter::format_xml(std::string_view text) {
     return {std::string(text), false};
 }
 
-ContentBuffer Formatter::format(const ContentBuffer& content) {
+bool Formatter::formats(std::string_view text) {
+    return format_json_text(text) || format_xml_text(text);
+}
+
+void Formatter::format(ContentBuffer& content) {
     std::string text;
     for (std::size_t i = 0; i < content.size(); ++i) {
         if (i > 0) text += '\n';
@@ -23,7 +27,8 @@ ContentBuffer Formatter::format(const ContentBuffer& content) {
     }
     std::optional<std::string> formatted = format_json_text(text);
     if (!formatted) formatted = format_xml_text(text);
-    if (!formatted) return content;
+    if (!formatted) return;
+    text = std::string();  // give its memory back before the new rows are made
     // The XML form ends with a line feed that terminates its last line; it adds no empty row.
     std::string_view rest = *formatted;
     if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
@@ -34,7 +39,7 @@ ContentBuffer Formatter::format(const ContentBuffer& content) {
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
     }
-    return out;
+    content = std::move(out);
 }
 
 }  // namespace velmora

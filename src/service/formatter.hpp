@@ -16,8 +16,10 @@ class Formatter {
 
     /// The lines (without prefixes and suffixes) joined by line feeds and formatted; a formatted
     /// result becomes the new content, one row per line, with empty prefixes and suffixes.
-    /// Otherwise the content is returned unchanged.
-    static ContentBuffer format(const ContentBuffer& content);
+    /// Otherwise the content stays as it is (and is not copied).
+    static void format(ContentBuffer& content);
+    /// Whether `format` changes content whose lines joined by line feeds are `text`.
+    static bool formats(std::string_view text);
     /// (formatted text, true), or (the text, false) when it is not JSON.
     static std::pair<std::string, bool> format_json(std::string_view text);
     /// (formatted text, true), or (the text, false) when it is not an XML document.

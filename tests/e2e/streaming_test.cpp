@@ -62,6 +62,8 @@ TEST(Streaming, PiecesGiveTheSameOutputAsTheWholeFile) {
         {"find=line", "r=LINE", "--nb"},
         {"-r"},
         {"-u"},
+        {"--sf"},
+        {"--sf", "-n", "find=line", "--nb"},
     };
     // Highlighted queries in color: the lines without escape sequences mark bytes directly.
     TempDir colored;
@@ -93,6 +95,28 @@ TEST(Streaming, PiecesGiveTheSameOutputAsTheWholeFile) {
             EXPECT_EQ(whole.err, pieces.err) << label;
         }
     }
+}
+
+TEST(Streaming, FormattableFilesAreStillFormatted) {
+    // --sf lets a file go in pieces only once it is known to be neither JSON nor XML.
+    TempDir dir;
+    const std::string json = dir.write("data.json", "{\"a\": [1, 2],\n\"b\": null}\n");
+    const std::string xml = dir.write("doc.xml", "<a><b/></a>\n");
+    const std::string text = dir.write("text.txt", "{ not json\n< not xml\n");
+    for (const std::string& file : {json, xml, text}) {
+        for (const std::vector<std::string>& options :
+             {std::vector<std::string>{"--sf"}, {"--sf", "-n"}, {"--sf", "find=a", "--nb"}}) {
+            std::vector<std::string> args{file};
+            args.insert(args.end(), options.begin(), options.end());
+            RunResult whole = run_path(args, false);
+            RunResult pieces = run_path(args, true);
+            EXPECT_EQ(whole.out, pieces.out) << file << " " << options.back();
+            EXPECT_EQ(whole.status, pieces.status);
+        }
+    }
+    EXPECT_EQ(run_path({json, "--sf"}, true).out,
+              "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": null\n}\n");
+    EXPECT_EQ(run_path({text, "--sf"}, true).out, "{ not json\n< not xml\n");
 }
 
 TEST(Streaming, InvalidTextAfterTheFirstPieceGivesTheWholePathOutput) {

@@ -125,15 +125,19 @@ TEST(FormatXml, RejectsMalformedDocumentsAndUnknownEntities) {
 }
 
 TEST(Formatter, FormatsJsonThenXmlOrKeepsTheContent) {
+    const auto formatted = [](ContentBuffer content) {
+        Formatter::format(content);
+        return content;
+    };
     ContentBuffer number({"42"}, {"1: "}, {"$"});
-    EXPECT_EQ(Formatter::format(number), ContentBuffer::from_lines({"42"}));
+    EXPECT_EQ(formatted(number), ContentBuffer::from_lines({"42"}));
     ContentBuffer prose({"Some prose", "over two lines."}, {"a", "b"}, {"c", "d"});
-    EXPECT_EQ(Formatter::format(prose), prose);
+    EXPECT_EQ(formatted(prose), prose);
     ContentBuffer data({"{\"a\":", "[1,2]}"}, {"x", "y"}, {"", ""});
-    EXPECT_EQ(Formatter::format(data),
+    EXPECT_EQ(formatted(data),
               ContentBuffer::from_lines({"{", "  \"a\": [", "    1,", "    2", "  ]", "}"}));
     ContentBuffer doc({"<a>", "<b/>", "</a>"}, {"", "", ""}, {"", "", ""});
-    EXPECT_EQ(Formatter::format(doc),
+    EXPECT_EQ(formatted(doc),
               ContentBuffer::from_lines(
                   {"<?xml version=\"1.0\" ?>", "<a>", "  ", "", "  <b/>", "  ", "", "</a>"}));
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -76,6 +77,20 @@ struct RawViewLines::Source {
         return true;
     }
 
+    /// Copies up to `n` bytes from `pos` on; returns how many the file still holds.
+    std::size_t bytes(std::size_t pos, std::size_t n, unsigned char* out) {
+        std::size_t have = 0;
+        while (have < n) {
+            const std::size_t at = pos + have;
+            if (!whole && (at < window_start || at >= window_start + buffer.size())) refill(at);
+            if (at < window_start || at >= window_start + buffer.size()) break;
+            const std::size_t run = std::min(n - have, window_start + buffer.size() - at);
+            std::memcpy(out + have, buffer.data() + (at - window_start), run);
+            have += run;
+        }
+        return have;
+    }
+
     void refill(std::size_t pos) {
         // aligned windows serve reading forwards and backwards alike
         window_start = pos - pos % WINDOW;
@@ -116,6 +131,16 @@ RawViewLines::RawViewLines(const std::string& path, char mode, const Slice& trun
         return;
     }
     range_ = slice_span(static_cast<long long>(source_->size), truncate_);
+    for (const std::string& text : display_.table())
+        longest_char_ = std::max(longest_char_, text.size());
+    packed_ = longest_char_ + 1 <= sizeof(PackedChar::bytes);
+    if (!packed_) return;
+    for (std::size_t b = 0; b < 256; ++b) {
+        PackedChar& c = packed_table_[b];
+        c.bytes[0] = ' ';
+        std::memcpy(c.bytes + 1, display_.table()[b].data(), display_.table()[b].size());
+        c.size = static_cast<unsigned char>(1 + display_.table()[b].size());
+    }
 }
 
 RawViewLines::~RawViewLines() = default;
@@ -136,19 +161,24 @@ void RawViewLines::header(std::string& line) const {
 std::size_t RawViewLines::group(std::string& line, std::size_t first, std::size_t n) {
     unsigned char bytes[16];
     std::size_t have = 0;
-    while (have < n) {
-        long long index = range_.at(static_cast<long long>(first + have));
-        if (!source_->byte(static_cast<std::size_t>(index), bytes[have])) break;  // the file shrank
-        ++have;
+    if (range_.step == 1) {
+        have = source_->bytes(static_cast<std::size_t>(range_.at(static_cast<long long>(first))), n,
+                              bytes);
+    } else {
+        while (have < n) {
+            long long index = range_.at(static_cast<long long>(first + have));
+            if (!source_->byte(static_cast<std::size_t>(index), bytes[have])) break;
+            ++have;
+        }
     }
-    n = have;
+    n = have;  // fewer: the file shrank
     if (n == 0) return 0;
     const unsigned char* p = bytes;
     const std::size_t width = mode_ == 'b' ? 8 : 2;
     // Written through a pointer into a buffer sized for the longest line: this is the hot loop
     // of a byte view.
-    const std::size_t longest =
-        2 * color_.size() + 2 * reset_.size() + 8 + 2 + 16 * (width + 1) + 1 + 16 * 4;
+    const std::size_t longest = 2 * color_.size() + 2 * reset_.size() + 8 + 2 + 16 * (width + 1) +
+                                1 + 16 * (1 + longest_char_) + sizeof(PackedChar::bytes);
     line.resize(longest);
     char* o = line.data();
     auto put = [&o](std::string_view text) {
@@ -183,10 +213,19 @@ std::size_t RawViewLines::group(std::string& line, std::size_t first, std::size_
     put(color_);
     *o++ = '#';
     put(reset_);
-    const auto& table = display_.table();
-    for (std::size_t k = 0; k < n; ++k) {
-        *o++ = ' ';
-        put(table[p[k]]);
+    if (packed_) {
+        // a fixed-size copy per byte; the buffer has room for the longest entry past the end
+        for (std::size_t k = 0; k < n; ++k) {
+            const PackedChar& c = packed_table_[p[k]];
+            std::memcpy(o, c.bytes, sizeof c.bytes);
+            o += c.size;
+        }
+    } else {
+        const auto& table = display_.table();
+        for (std::size_t k = 0; k < n; ++k) {
+            *o++ = ' ';
+            put(table[p[k]]);
+        }
     }
     line.resize(static_cast<std::size_t>(o - line.data()));
     return n;

@@ -4,6 +4,7 @@
 // and a note when the bytes were cut by the run's truncation slice. Lines are produced one at a
 // time; the file is read through a window, a piece at a time.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -47,6 +48,15 @@ class RawViewLines {
     DisplayChars display_;
     std::string color_;
     std::string reset_;
+    // The decoded text column of each byte value with its leading space, in a fixed size when
+    // every entry fits, so that the hot loop copies a constant number of bytes.
+    struct PackedChar {
+        char bytes[8] = {};
+        unsigned char size = 0;
+    };
+    std::array<PackedChar, 256> packed_table_{};
+    bool packed_ = false;
+    std::size_t longest_char_ = 0;
     enum class Stage { HEADER, GROUPS, NOTE, DONE } stage_ = Stage::HEADER;
     std::size_t position_ = 0;  // index into the sliced bytes
 };

@@ -171,6 +171,20 @@ TEST(RawView, GeneratedFilesMatchAnIndependentFormatter) {
     }
 }
 
+TEST(RawView, GroupsAcrossTheReadWindowKeepEveryByte) {
+    // The file is read a window (1 MiB) at a time; a slice that starts off the window's grid
+    // makes groups straddle two windows.
+    std::mt19937 rng(9);
+    test::TempDir dir;
+    const std::string bytes = random_bytes(rng, (1u << 20) + 100);
+    const std::string path = dir.write("big", bytes);
+    EXPECT_EQ(view_lines(path, 'X'), expected_view(bytes));
+    std::vector<std::string> cut = view_lines(path, 'X', Slice{5, std::nullopt, std::nullopt});
+    ASSERT_FALSE(cut.empty());
+    cut.pop_back();  // the note about the truncation
+    EXPECT_EQ(cut, expected_view(bytes.substr(5)));
+}
+
 TEST(SliceRange, AgreesWithTheSliceRule) {
     const Slice slices[] = {
         {},

@@ -1,7 +1,6 @@
 #include "service/checksums.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "service/crypto_library.hpp"
 #include "service/file_stats.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/io_posix.hpp"
@@ -34,7 +34,7 @@ constexpr std::size_t RING_SLOTS = 4;
 constexpr long long THREADED_MIN_SIZE = 4LL * CHUNK_SIZE;
 
 struct EvpCtxDeleter {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+    void operator()(EVP_MD_CTX* ctx) const { crypto_api().md_ctx_free(ctx); }
 };
 using EvpCtx = std::unique_ptr<EVP_MD_CTX, EvpCtxDeleter>;
 
@@ -50,18 +50,18 @@ std::string to_hex(const unsigned char* data, std::size_t size) {
 
 class Digest {
   public:
-    explicit Digest(const EVP_MD* md) : ctx_(EVP_MD_CTX_new()) {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), md, nullptr) != 1) {
+    explicit Digest(const EVP_MD* md) : ctx_(crypto_api().md_ctx_new()) {
+        if (!ctx_ || crypto_api().digest_init(ctx_.get(), md, nullptr) != 1) {
             throw std::runtime_error("digest initialisation failed");
         }
     }
     void update(const unsigned char* data, std::size_t size) {
-        EVP_DigestUpdate(ctx_.get(), data, size);
+        crypto_api().digest_update(ctx_.get(), data, size);
     }
     std::string hex() {
         unsigned char out[EVP_MAX_MD_SIZE];
         unsigned int len = 0;
-        EVP_DigestFinal_ex(ctx_.get(), out, &len);
+        crypto_api().digest_final(ctx_.get(), out, &len);
         return to_hex(out, len);
     }
 
@@ -71,8 +71,8 @@ class Digest {
 
 // The two halves of the work, balanced for speed: MD5 is the slowest digest.
 struct GroupA {
-    Digest md5{EVP_md5()};
-    Digest sha1{EVP_sha1()};
+    Digest md5{crypto_api().md5()};
+    Digest sha1{crypto_api().sha1()};
     void update(const unsigned char* data, std::size_t size) {
         md5.update(data, size);
         sha1.update(data, size);
@@ -80,8 +80,8 @@ struct GroupA {
 };
 
 struct GroupB {
-    Digest sha256{EVP_sha256()};
-    Digest sha512{EVP_sha512()};
+    Digest sha256{crypto_api().sha256()};
+    Digest sha512{crypto_api().sha512()};
     uLong crc = 0;
     void update(const unsigned char* data, std::size_t size) {
         sha256.update(data, size);

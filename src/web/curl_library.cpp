@@ -1,47 +1,21 @@
 #include "web/curl_library.hpp"
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <stdexcept>
 
+#include "service/helper/shared_library.hpp"
+
 namespace velmora {
 
-namespace {
-
-std::string unavailable(const std::string& library, const std::string& reason) {
-    return "libcurl is needed for web addresses and could not be loaded (" + reason +
-           "); install " + library + " (Debian package libcurl4)";
-}
-
-template <typename Function>
-void resolve(void* handle, const std::string& library, const char* name, Function& slot) {
-    ::dlerror();
-    void* symbol = ::dlsym(handle, name);
-    if (symbol == nullptr) {
-        ::dlclose(handle);
-        throw std::runtime_error(unavailable(library, library + " has no function " + name));
-    }
-    slot = reinterpret_cast<Function>(symbol);
-}
-
-}  // namespace
-
 CurlApi load_curl_api(const std::string& library) {
-    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* reason = ::dlerror();
-        throw std::runtime_error(
-            unavailable(library, reason != nullptr ? reason : "dlopen failed"));
-    }
+    const SharedLibrary curl(library, "libcurl", "web addresses", "libcurl4");
     CurlApi api;
-    resolve(handle, library, "curl_global_init", api.global_init);
-    resolve(handle, library, "curl_easy_init", api.easy_init);
-    resolve(handle, library, "curl_easy_cleanup", api.easy_cleanup);
-    resolve(handle, library, "curl_easy_reset", api.easy_reset);
-    resolve(handle, library, "curl_easy_setopt", api.easy_setopt);
-    resolve(handle, library, "curl_easy_perform", api.easy_perform);
-    // Never closed: libcurl keeps global state (TLS back end, resolver) until the process ends.
+    curl.resolve("curl_global_init", api.global_init);
+    curl.resolve("curl_easy_init", api.easy_init);
+    curl.resolve("curl_easy_cleanup", api.easy_cleanup);
+    curl.resolve("curl_easy_reset", api.easy_reset);
+    curl.resolve("curl_easy_setopt", api.easy_setopt);
+    curl.resolve("curl_easy_perform", api.easy_perform);
     return api;
 }
 

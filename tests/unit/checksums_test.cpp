@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "service/crypto_library.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {
@@ -121,6 +122,28 @@ TEST(Checksums, UnreadableFilesGiveOnlyTheFailureKind) {
     int error = 0;
     EXPECT_FALSE(compute_checksums(dir.file("missing"), &error).has_value());
     EXPECT_EQ(error, ENOENT);
+}
+
+// libcrypto is opened at run time: a machine without it gets a message that says what is
+// missing and what to install.
+TEST(LoadCryptoApi, MissingLibraryOrFunctionIsAClearError) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"libvelmora-no-such-crypto.so.3", "libvelmora-no-such-crypto.so.3: cannot open shared"},
+        {"libz.so.1", "libz.so.1 has no function EVP_MD_CTX_new"},
+    };
+    for (const auto& [library, reason] : cases) {
+        try {
+            load_crypto_api(library);
+            ADD_FAILURE() << library << ": loading did not fail";
+        } catch (const std::runtime_error& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(
+                message.rfind("libcrypto is needed for checksums and could not be loaded (", 0), 0u)
+                << message;
+            EXPECT_NE(message.find(reason), std::string::npos) << message;
+            EXPECT_NE(message.find("(Debian package libssl3)"), std::string::npos) << message;
+        }
+    }
 }
 
 }  // namespace

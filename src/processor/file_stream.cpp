@@ -1,6 +1,7 @@
 #include "processor/file_stream.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,8 +147,11 @@ class PieceReader {
         } while (n < 0 && errno == EINTR);
         if (n <= 0) return false;
         size_ += static_cast<std::size_t>(n);
+        read_ += static_cast<std::size_t>(n);
         return true;
     }
+    /// Where in the file the unconsumed bytes start.
+    long long unconsumed_offset() const { return static_cast<long long>(read_ - (size_ - start_)); }
     std::string_view unconsumed() const { return {data_.get() + start_, size_ - start_}; }
     void consume(std::size_t bytes) {
         start_ += bytes;
@@ -184,6 +188,7 @@ class PieceReader {
     std::size_t size_ = 0;
     std::size_t start_ = 0;
     std::size_t searched_ = 0;
+    std::size_t read_ = 0;  // bytes read from the file so far
 };
 
 bool file_is_valid_utf8(int fd) {
@@ -280,9 +285,16 @@ long long write_numbered_piece(std::string_view piece, bool other_line_ends,
     return lines;
 }
 
-void write_plain_piece(std::string_view piece, bool other_line_ends) {
+/// Writes the lines of a piece as they are. `file` >= 0: the piece is the bytes of that regular
+/// file from `offset` on, unchanged, so they may go out straight from the file.
+void write_plain_piece(std::string_view piece, bool other_line_ends, int file = -1,
+                       long long offset = 0) {
     if (!other_line_ends) {
-        out().write(piece);
+        if (file >= 0) {
+            out().write_file_bytes(file, offset, piece);
+        } else {
+            out().write(piece);
+        }
         if (!piece.empty() && piece.back() != '\n') out().put('\n');
         return;
     }
@@ -484,6 +496,8 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted) {
     // the formatting step of the content path must not run on pieces
     if (unformatted && !plain && !queries) return false;
     PieceReader reader(fd);
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     long long line_offset = 0;
     const bool read_through = for_each_line_piece(reader, [&](std::string_view piece) {
         // one look at the piece tells whether it is text, and which slower steps it needs
@@ -509,7 +523,9 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted) {
         if (plain && numbered) {
             line_offset += write_numbered_piece(piece, scan.other_line_ends, prefix);
         } else if (plain) {
-            write_plain_piece(piece, scan.other_line_ends);
+            const bool as_read = valid && stripped.empty();
+            write_plain_piece(piece, scan.other_line_ends, as_read && regular ? fd : -1,
+                              reader.unconsumed_offset());
         } else if (squeeze) {
             squeezer.feed(piece, scan.other_line_ends);
         } else if (queries) {

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "const/argconstants.hpp"
@@ -401,6 +403,61 @@ TEST(PrintRawView, PeekKeepsBothEnds) {
             capture([&] { print_raw_view_lines(*ctx, "<STDIN>", "HEADER", source(c.lines)); });
         EXPECT_EQ(cap.out, "<STDIN>:\nHEADER\n" + c.body + "\n") << c.lines;
     }
+}
+
+/// What `write` writes into a pipe, read by a second thread.
+std::string through_pipe(const std::function<void(int)>& write) {
+    int ends[2];
+    if (::pipe(ends) != 0) return "(no pipe)";
+    std::string piped;
+    std::thread reader([&] {
+        char chunk[65536];
+        ssize_t n;
+        while ((n = ::read(ends[0], chunk, sizeof chunk)) > 0)
+            piped.append(chunk, static_cast<std::size_t>(n));
+    });
+    write(ends[1]);
+    ::close(ends[1]);
+    reader.join();
+    ::close(ends[0]);
+    return piped;
+}
+
+// Bytes just read from a file go out straight from it into a pipe; into anything else, or when
+// the file no longer holds them, the copy in hand is written. Either way the output is the same.
+TEST(OutputStream, FileBytesArriveWhateverTheOutputIs) {
+    test::TempDir dir;
+    std::string bytes;
+    for (int i = 0; bytes.size() < (300u << 10); ++i) bytes += "line " + std::to_string(i) + "\n";
+    const std::string path = dir.write("source.txt", bytes);
+    const int source = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(source, 0);
+    const auto write_through = [&](int fd, std::string_view claimed) {
+        OutputStream stream(fd);
+        stream.write("head\n");  // buffered text goes out first
+        stream.write_file_bytes(source, 0, claimed);
+        stream.write("tail\n");
+        stream.flush();
+    };
+
+    EXPECT_TRUE(through_pipe([&](int fd) { write_through(fd, bytes); }) ==
+                "head\n" + bytes + "tail\n");
+
+    const std::string target = dir.file("target.txt");
+    const int file = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    write_through(file, bytes);
+    ::close(file);
+    std::ifstream in(target, std::ios::binary);
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_TRUE(written.str() == "head\n" + bytes + "tail\n");
+
+    // the file got shorter after it was read: the rest comes from the copy in hand
+    const std::string longer = bytes + std::string(100000, 'x');
+    EXPECT_TRUE(through_pipe([&](int fd) { write_through(fd, longer); }) ==
+                "head\n" + longer + "tail\n");
+    ::close(source);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 
 namespace velmora {
 
-OutputStream::OutputStream(int fd) : fd_(fd), is_tty_(isatty(fd) == 1) { buffer_.reserve(CAPACITY); }
+OutputStream::OutputStream(int fd) : fd_(fd), is_tty_(isatty(fd) == 1) {
+    buffer_.reserve(CAPACITY);
+}
 
 OutputStream::~OutputStream() {
     try {
@@ -23,22 +25,58 @@ OutputStream::~OutputStream() {
 
 void OutputStream::flush() {
     if (buffer_.empty()) return;
-    std::string pending;
-    pending.swap(buffer_);
-    buffer_.reserve(CAPACITY);
-    write_all(pending.data(), pending.size());
+    // emptied also when the write fails, so that nothing is written twice
+    struct Emptied {
+        std::string& buffer;
+        ~Emptied() { buffer.clear(); }
+    } emptied{buffer_};
+    write_all(buffer_.data(), buffer_.size());
+}
+
+void OutputStream::write_file_bytes(int file, long long offset, std::string_view bytes) {
+    if (!encoding_.empty() || splice_failed_ || bytes.size() < DIRECT_SIZE) {
+        write(bytes);
+        return;
+    }
+    flush();
+    grow_pipe();
+    std::size_t done = 0;
+    loff_t at = offset;
+    while (done < bytes.size()) {
+        const ssize_t n = ::splice(file, &at, fd_, nullptr, bytes.size() - done, SPLICE_F_MOVE);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EPIPE) throw BrokenPipeError();
+        // not a pipe, a file system that cannot, or the file got shorter: the copy we have
+        if (n < 0) splice_failed_ = true;
+        break;
+    }
+    write_all(bytes.data() + done, bytes.size() - done);
 }
 
 void OutputStream::spill(std::string_view text) {
     flush();
-    if (text.size() >= CAPACITY) {
+    if (text.size() >= DIRECT_SIZE) {
         write_all(text.data(), text.size());
     } else {
         buffer_.append(text);
     }
 }
 
+void OutputStream::grow_pipe() {
+    if (pipe_grown_) return;
+    pipe_grown_ = true;
+    // A pipe holds 64 KiB by default: big output then wakes the reader for every few pieces.
+    // A larger pipe halves the cost of moving text through it. Fails harmlessly on anything that
+    // is no pipe, or beyond the user's pipe limits.
+    ::fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
+}
+
 void OutputStream::write_all(const char* data, std::size_t size) {
+    if (size >= DIRECT_SIZE) grow_pipe();
     while (size > 0) {
         ssize_t n = ::write(fd_, data, size);
         if (n < 0) {

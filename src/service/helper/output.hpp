@@ -9,7 +9,7 @@
 namespace velmora {
 
 class OutputStream {
-public:
+  public:
     explicit OutputStream(int fd);
     OutputStream(const OutputStream&) = delete;
     OutputStream& operator=(const OutputStream&) = delete;
@@ -20,7 +20,8 @@ public:
             write_encoded(text);
             return;
         }
-        if (buffer_.size() + text.size() > CAPACITY) {
+        // a big text goes out as it is, without a copy through the buffer
+        if (buffer_.size() + text.size() > CAPACITY || text.size() >= DIRECT_SIZE) {
             spill(text);
             return;
         }
@@ -36,6 +37,10 @@ public:
     }
     /// Writes everything buffered; a closed pipe throws BrokenPipeError.
     void flush();
+    /// Writes `bytes`, which were just read from `offset` of the regular file `file`. Into a
+    /// pipe they are moved from the file by the kernel (no copy through the program); wherever
+    /// that does not work, or the file no longer holds them, `bytes` are written as usual.
+    void write_file_bytes(int file, long long offset, std::string_view bytes);
     /// Whether the descriptor is a terminal (asked once).
     bool is_terminal() const { return is_tty_; }
     /// After a broken pipe: drop the buffer and send later output to the null device.
@@ -44,14 +49,19 @@ public:
     /// Re-encodes everything written from now on (UTF-8 needs nothing).
     void set_encoding(const std::string& encoding);
 
-private:
+  private:
     static constexpr std::size_t CAPACITY = 1 << 17;
+    static constexpr std::size_t DIRECT_SIZE = CAPACITY / 2;
     void spill(std::string_view text);
     void write_encoded(std::string_view text);
     void write_all(const char* data, std::size_t size);
+    /// Once big output starts: a larger pipe, if the output is one.
+    void grow_pipe();
 
     int fd_;
     bool is_tty_;
+    bool splice_failed_ = false;
+    bool pipe_grown_ = false;  // moving file bytes into this output did not work
     std::string buffer_;
     std::string encoding_;
 };

@@ -516,6 +516,7 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted) {
         started = true;
         std::string stripped;
         const bool no_escapes = !scan.escapes;
+        const bool as_read = valid && !(strip && scan.escapes);  // the file's bytes unchanged
         if (strip && scan.escapes) {
             stripped = strip_ansi_text(piece);
             piece = stripped;
@@ -523,7 +524,6 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted) {
         if (plain && numbered) {
             line_offset += write_numbered_piece(piece, scan.other_line_ends, prefix);
         } else if (plain) {
-            const bool as_read = valid && stripped.empty();
             write_plain_piece(piece, scan.other_line_ends, as_read && regular ? fd : -1,
                               reader.unconsumed_offset());
         } else if (squeeze) {

@@ -70,12 +70,7 @@ struct RawViewLines::Source {
     }
 
     /// The byte at `pos` (< size); false when the file no longer holds it.
-    bool byte(std::size_t pos, unsigned char& value) {
-        if (!whole && (pos < window_start || pos >= window_start + buffer.size())) refill(pos);
-        if (pos < window_start || pos >= window_start + buffer.size()) return false;
-        value = static_cast<unsigned char>(buffer[pos - window_start]);
-        return true;
-    }
+    bool byte(std::size_t pos, unsigned char& value) { return bytes(pos, 1, &value) == 1; }
 
     /// Copies up to `n` bytes from `pos` on; returns how many the file still holds.
     std::size_t bytes(std::size_t pos, std::size_t n, unsigned char* out) {

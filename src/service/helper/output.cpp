@@ -50,7 +50,10 @@ void OutputStream::write_file_bytes(int file, long long offset, std::string_view
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EPIPE) throw BrokenPipeError();
-        // not a pipe, a file system that cannot, or the file got shorter: the copy we have
+        // Not a pipe, a file system that cannot, or the file got shorter: the copy we have.
+        // (What went into the pipe are references to the file's cached pages: a program that
+        // rewrote those very bytes in place before the reader got them would show through,
+        // as it would to any reader of a file that changes.)
         if (n < 0) splice_failed_ = true;
         break;
     }
@@ -70,8 +73,8 @@ void OutputStream::grow_pipe() {
     if (pipe_grown_) return;
     pipe_grown_ = true;
     // A pipe holds 64 KiB by default: big output then wakes the reader for every few pieces.
-    // A larger pipe halves the cost of moving text through it. Fails harmlessly on anything that
-    // is no pipe, or beyond the user's pipe limits.
+    // A larger pipe cuts the cost of moving text through it by a fifth. Fails harmlessly on
+    // anything that is no pipe, or beyond the user's pipe limits.
     ::fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
 }
 

@@ -24,13 +24,14 @@
 #include "service/helper/io_posix.hpp"
 #include "service/helper/output.hpp"
 #include "service/helper/text_escapes.hpp"
+#include "service/helper/utf8.hpp"
 #include "service/helper/utf8_simd.hpp"
 
 namespace velmora {
 
 namespace {
 
-constexpr int REORDERING[] = {ARGS_REVERSE, ARGS_SQUEEZE, ARGS_SORT};
+constexpr int REORDERING[] = {ARGS_REVERSE, ARGS_SQUEEZE, ARGS_SORT, ARGS_SSORT};
 
 bool is_reordering(int id) {
     return std::find(std::begin(REORDERING), std::end(REORDERING), id) != std::end(REORDERING);
@@ -107,6 +108,20 @@ void sort_rows(std::vector<TableRow>& rows) {
     std::stable_sort(rows.begin(), rows.end(), [](const TableRow& a, const TableRow& b) {
         return compare_case_folded(a.line, b.line) < 0;
     });
+}
+
+/// Stable sort by the number of characters of the line.
+void sort_rows_by_length(std::vector<TableRow>& rows) {
+    std::vector<std::size_t> lengths(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) lengths[i] = utf8::char_count(rows[i].line);
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return lengths[a] < lengths[b]; });
+    std::vector<TableRow> sorted;
+    sorted.reserve(rows.size());
+    for (std::size_t i : order) sorted.push_back(rows[i]);
+    rows.swap(sorted);
 }
 
 /// Prints the lines of a run of whole lines, last first.
@@ -193,8 +208,9 @@ void LineSqueezer::finish() {
 }
 
 bool reverses_only(const AppContext& ctx) {
-    return std::none_of(ctx.u_args.begin(), ctx.u_args.end(),
-                        [](const ArgPair& p) { return p.id == ARGS_SQUEEZE || p.id == ARGS_SORT; });
+    return std::none_of(ctx.u_args.begin(), ctx.u_args.end(), [](const ArgPair& p) {
+        return is_reordering(p.id) && p.id != ARGS_REVERSE;
+    });
 }
 
 bool print_lines_backwards(AppContext& ctx, std::size_t index) {
@@ -296,6 +312,7 @@ bool print_reordered_lines(AppContext& ctx, std::size_t index) {
         if (p.id == ARGS_REVERSE) std::reverse(rows.begin(), rows.end());
         if (p.id == ARGS_SQUEEZE) squeeze(rows);
         if (p.id == ARGS_SORT) sort_rows(rows);
+        if (p.id == ARGS_SSORT) sort_rows_by_length(rows);
     }
     const bool counters = ctx.const_dic.boolean(DKW::SQUEEZE_COLLAPSE_SUFFIXES);
     const std::string& color = ctx.color_dic[CKW::SQUEEZE];

@@ -143,8 +143,17 @@ TEST(Streaming, ReorderedLinesMatchTheWholePath) {
                              "Ünïcödé", "ünïcödé", "ßtraße",      "STRASSE", "\x1b[31mred\x1b[0m",
                              "",        "",        "zeta 日本語", "Zeta"};
     const std::vector<std::vector<std::string>> option_sets = {
-        {"-r"},           {"-u"},       {"--sort"},   {"--sort", "-u", "-r"},
-        {"-u", "--sort"}, {"-r", "-u"}, {"-u", "-u"}, {"-r", "--dot"},
+        {"-r"},
+        {"-u"},
+        {"--sort"},
+        {"--sort", "-u", "-r"},
+        {"-u", "--sort"},
+        {"-r", "-u"},
+        {"-u", "-u"},
+        {"-r", "--dot"},
+        {"--sortl"},
+        {"--sortl", "-u", "-r"},
+        {"-r", "--sortl", "--sort"},
     };
     // LF line ends only, other line ends among them, and each without a final line end
     for (const char* extra : {"", "crlf\r\n", "", "form\ffeed\n"}) {

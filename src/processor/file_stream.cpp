@@ -15,6 +15,7 @@
 #include "const/argconstants.hpp"
 #include "processor/file_loop.hpp"
 #include "processor/line_table.hpp"
+#include "processor/peek_printer.hpp"
 #include "processor/prefixes.hpp"
 #include "processor/printable_runs.hpp"
 #include "processor/query_printer.hpp"
@@ -322,7 +323,7 @@ bool is_neutral_option(int id) {
 
 bool can_stream(const AppContext& ctx) {
     if (!is_utf8_name(ctx.arg_parser->file_encoding) || has_range(*ctx.arg_parser)) return false;
-    if (squeezes_only(ctx)) return true;
+    if (squeezes_only(ctx) || peeks_only(ctx)) return true;
     if (!only(ctx.u_args, PER_LINE_OPTIONS)) return false;
     // grep context lines look across rows
     return !(ctx.u_args[ARGS_GREP] && ctx.const_dic.integer(DKW::GREP_CONTEXT_LINES) > 0);
@@ -482,6 +483,8 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted) {
     const bool plain = is_plain(ctx, unformatted);
     const bool squeeze = squeezes_only(ctx);
     LineSqueezer squeezer(ctx);
+    const bool peek = peeks_only(ctx);
+    PeekPrinter peeker(ctx);
     const bool keep_ends = ctx.u_args[ARGS_EOL];
     const bool numbered = ctx.u_args[ARGS_NUMBER];
     const ErrorMode fallback =
@@ -492,7 +495,8 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted) {
     CountingPrefix prefix(prefixes, 1);
     Emitter emit(nullptr);
     std::optional<QueryLinePrinter> queries;
-    if (!plain && !squeeze && prints_queries_only(ctx, unformatted)) queries.emplace(ctx, emit);
+    if (!plain && !squeeze && !peek && prints_queries_only(ctx, unformatted))
+        queries.emplace(ctx, emit);
     // the formatting step of the content path must not run on pieces
     if (unformatted && !plain && !queries) return false;
     PieceReader reader(fd);
@@ -528,10 +532,15 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted) {
                               reader.unconsumed_offset());
         } else if (squeeze) {
             squeezer.feed(piece, scan.other_line_ends);
-        } else if (queries) {
+        } else if (queries || peek) {
             const auto print = [&](std::string_view line) {
-                queries->line(numbered ? prefix.text() : std::string_view(), line, {},
-                              line_offset++, no_escapes);
+                const std::string_view number = numbered ? prefix.text() : std::string_view();
+                if (peek) {
+                    peeker.line(number, line);
+                } else {
+                    queries->line(number, line, {}, line_offset, no_escapes);
+                }
+                ++line_offset;
                 if (numbered) prefix.advance();
             };
             if (scan.other_line_ends) {
@@ -557,6 +566,7 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted) {
     });
     if (!read_through) return false;
     squeezer.finish();
+    if (peek) peeker.finish();
     if (queries) file.set_contains_queried(queries->any_hit());
     return true;
 }

@@ -64,6 +64,8 @@ TEST(Streaming, PiecesGiveTheSameOutputAsTheWholeFile) {
         {"-u"},
         {"--sf"},
         {"--sf", "-n", "find=line", "--nb"},
+        {"-p"},
+        {"-n", "-p"},
     };
     // Highlighted queries in color: the lines without escape sequences mark bytes directly.
     TempDir colored;
@@ -95,6 +97,34 @@ TEST(Streaming, PiecesGiveTheSameOutputAsTheWholeFile) {
             EXPECT_EQ(whole.err, pieces.err) << label;
         }
     }
+}
+
+TEST(Streaming, PeekKeepsBothEndsLikeTheWholePath) {
+    // around twice the peek size (5): all lines, the separator, or one line left out
+    TempDir dir;
+    std::vector<std::string> files;
+    for (int lines : {1, 5, 9, 10, 11, 40}) {
+        std::string text;
+        for (int i = 1; i <= lines; ++i) text += "line " + std::to_string(i) + "\n";
+        files.push_back(dir.write("lines" + std::to_string(lines), text));
+    }
+    for (const std::string& file : files) {
+        for (const std::vector<std::string>& options :
+             {std::vector<std::string>{"-p"}, {"-p", "-n"}}) {
+            std::vector<std::string> args{file};
+            args.insert(args.end(), options.begin(), options.end());
+            RunResult whole = run_path(args, false);
+            RunResult pieces = run_path(args, true);
+            EXPECT_EQ(whole.out, pieces.out) << file << " " << options.back();
+            EXPECT_EQ(whole.err, pieces.err);
+        }
+    }
+    EXPECT_EQ(run_path({files[3], "-p"}, true).out,
+              "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\nline 7\nline 8\nline 9\nline 10\n");
+    const std::string eleven = run_path({files[4], "-p"}, true).out;
+    EXPECT_NE(eleven.find("line 5\n"), std::string::npos);
+    EXPECT_NE(eleven.find("(1)"), std::string::npos) << eleven;
+    EXPECT_EQ(eleven.find("line 6\n"), std::string::npos) << eleven;
 }
 
 TEST(Streaming, FormattableFilesAreStillFormatted) {

@@ -108,7 +108,7 @@ for options in "" "-n" "find=x --nb" "-l" "--hexview"; do
     peak "vlx $options FILE (1 GB)" 64 "$vlx" $options "$huge"
 done
 # options that need the whole content stay within about twice the input (100 MB)
-for options in "--sort" "-r" "-u" "--sf"; do
+for options in "--sort" "-r" "-u" "--sf" "-p" "--sortl"; do
     # shellcheck disable=SC2086
     peak "vlx $options FILE (100 MB)" 200 "$vlx" $options "$text"
 done

@@ -15,6 +15,7 @@
 #include "const/argconstants.hpp"
 #include "processor/file_loop.hpp"
 #include "processor/file_stream.hpp"
+#include "processor/prefixes.hpp"
 #include "processor/transformations.hpp"
 #include "service/helper/archive_viewer.hpp"
 #include "service/helper/case_fold.hpp"
@@ -39,7 +40,8 @@ bool is_reordering(int id) {
 
 struct TableRow {
     std::string_view line;
-    long long repeats;  // how many equal lines -u collapsed into this one
+    long long repeats;   // how many equal lines -u collapsed into this one
+    std::size_t number;  // where the line stood in the file, from 1 (for -n)
 };
 
 void write_row(OutputStream& output, std::string_view line, long long repeats,
@@ -76,7 +78,7 @@ void print_reversed(std::string_view text) {
 std::vector<TableRow> split_rows(std::string_view text, bool other_line_ends) {
     std::vector<TableRow> rows;
     if (other_line_ends) {
-        for (std::string_view line : split_lines(text)) rows.push_back({line, 1});
+        for (std::string_view line : split_lines(text)) rows.push_back({line, 1, rows.size() + 1});
         return rows;
     }
     rows.reserve(text.size() / 32);
@@ -85,7 +87,7 @@ std::vector<TableRow> split_rows(std::string_view text, bool other_line_ends) {
         const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);
         std::size_t end =
             lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
-        rows.push_back({text.substr(start, end - start), 1});
+        rows.push_back({text.substr(start, end - start), 1, rows.size() + 1});
         start = end + 1;
     }
     return rows;
@@ -208,6 +210,8 @@ void LineSqueezer::finish() {
 }
 
 bool reverses_only(const AppContext& ctx) {
+    // -r alone reads from the end, before the numbers of the lines are known
+    if (ctx.u_args[ARGS_NUMBER]) return false;
     return std::none_of(ctx.u_args.begin(), ctx.u_args.end(), [](const ArgPair& p) {
         return is_reordering(p.id) && p.id != ARGS_REVERSE;
     });
@@ -287,7 +291,7 @@ bool can_reorder_lines(const AppContext& ctx) {
                               std::begin(REORDERING)];
             if (++count > 1) return false;
             any = true;
-        } else if (!is_neutral_option(p.id)) {
+        } else if (p.id != ARGS_NUMBER && !is_neutral_option(p.id)) {
             return false;
         }
     }
@@ -318,8 +322,18 @@ bool print_reordered_lines(AppContext& ctx, std::size_t index) {
     const std::string& color = ctx.color_dic[CKW::SQUEEZE];
     const std::string& reset = ctx.color_dic[CKW::RESET_ALL];
     OutputStream& output = out();
-    for (const TableRow& row : rows)
+    // the lines are numbered where they stood in the file, before they moved
+    const bool numbered = ctx.u_args[ARGS_NUMBER];
+    const LinePrefixWriter prefixes(ctx, static_cast<long long>(index) + 1);
+    std::string prefix;
+    for (const TableRow& row : rows) {
+        if (numbered) {
+            prefix.clear();
+            prefixes.append(prefix, static_cast<long long>(row.number));
+            output.write(prefix);
+        }
         write_row(output, row.line, counters ? row.repeats : 1, color, reset);
+    }
     return true;
 }
 

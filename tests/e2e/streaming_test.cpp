@@ -184,6 +184,8 @@ TEST(Streaming, ReorderedLinesMatchTheWholePath) {
         {"--sortl"},
         {"--sortl", "-u", "-r"},
         {"-r", "--sortl", "--sort"},
+        {"-n", "-r"},
+        {"-u", "-n", "--sort"},
     };
     // LF line ends only, other line ends among them, and each without a final line end
     for (const char* extra : {"", "crlf\r\n", "", "form\ffeed\n"}) {

@@ -120,10 +120,22 @@ void sort_rows_by_length(std::vector<TableRow>& rows) {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return lengths[a] < lengths[b]; });
-    std::vector<TableRow> sorted;
-    sorted.reserve(rows.size());
-    for (std::size_t i : order) sorted.push_back(rows[i]);
-    rows.swap(sorted);
+    lengths = std::vector<std::size_t>();
+    // Rows move into place cycle by cycle (no second table): position j takes the row at
+    // order[j], and a placed position is marked by order[j] == j.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (order[i] == i) continue;
+        const TableRow first = rows[i];
+        std::size_t j = i;
+        while (order[j] != i) {
+            const std::size_t from = order[j];
+            rows[j] = rows[from];
+            order[j] = j;
+            j = from;
+        }
+        rows[j] = first;
+        order[j] = j;
+    }
 }
 
 /// Prints the lines of a run of whole lines, last first.

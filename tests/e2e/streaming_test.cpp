@@ -18,6 +18,24 @@ RunResult run_path(const std::vector<std::string>& args, bool pieces,
     return run_vlx(args, o);
 }
 
+/// Runs `file` with `options` through the whole-content path and through the pieces, and
+/// expects the same output, messages and status; returns the whole path's result.
+RunResult expect_both_paths_alike(const std::string& file, const std::vector<std::string>& options,
+                                  const std::string& config = {}) {
+    std::vector<std::string> args{file};
+    args.insert(args.end(), options.begin(), options.end());
+    std::string label = file + ":";
+    for (const std::string& o : options) label += " " + o;
+    RunResult whole = run_path(args, false, config);
+    RunResult pieces = run_path(args, true, config);
+    // compared as a whole: a difference in megabytes of output is told by its sizes
+    EXPECT_TRUE(whole.out == pieces.out) << label << ": outputs differ (" << whole.out.size()
+                                         << " vs " << pieces.out.size() << " bytes)";
+    EXPECT_EQ(whole.err, pieces.err) << label;
+    EXPECT_EQ(whole.status, pieces.status) << label;
+    return whole;
+}
+
 /// Lines of many kinds; `lf_only` leaves out the lines with other line ends (CR, FF, LS), which
 /// send a piece down the slower splitting path.
 std::string mixed_text(std::size_t approx_size, bool lf_only = false) {
@@ -84,17 +102,7 @@ TEST(Streaming, PiecesGiveTheSameOutputAsTheWholeFile) {
         const auto& options = all_sets[set];
         const std::string config = set < uncolored ? std::string() : colored.path().string();
         for (const std::string& file : {mixed, lf_only}) {
-            std::vector<std::string> args{file};
-            args.insert(args.end(), options.begin(), options.end());
-            RunResult whole = run_path(args, false, config);
-            RunResult pieces = run_path(args, true, config);
-            std::string label = (options.empty() ? "(none)" : options[0]) + " " + file;
-            EXPECT_EQ(whole.status, 0) << label;
-            EXPECT_EQ(pieces.status, 0) << label;
-            EXPECT_TRUE(whole.out == pieces.out)
-                << label << ": outputs differ (" << whole.out.size() << " vs " << pieces.out.size()
-                << " bytes)";
-            EXPECT_EQ(whole.err, pieces.err) << label;
+            EXPECT_EQ(expect_both_paths_alike(file, options, config).status, 0) << file;
         }
     }
 }
@@ -111,12 +119,7 @@ TEST(Streaming, PeekKeepsBothEndsLikeTheWholePath) {
     for (const std::string& file : files) {
         for (const std::vector<std::string>& options :
              {std::vector<std::string>{"-p"}, {"-p", "-n"}}) {
-            std::vector<std::string> args{file};
-            args.insert(args.end(), options.begin(), options.end());
-            RunResult whole = run_path(args, false);
-            RunResult pieces = run_path(args, true);
-            EXPECT_EQ(whole.out, pieces.out) << file << " " << options.back();
-            EXPECT_EQ(whole.err, pieces.err);
+            expect_both_paths_alike(file, options);
         }
     }
     EXPECT_EQ(run_path({files[3], "-p"}, true).out,
@@ -136,12 +139,7 @@ TEST(Streaming, FormattableFilesAreStillFormatted) {
     for (const std::string& file : {json, xml, text}) {
         for (const std::vector<std::string>& options :
              {std::vector<std::string>{"--sf"}, {"--sf", "-n"}, {"--sf", "find=a", "--nb"}}) {
-            std::vector<std::string> args{file};
-            args.insert(args.end(), options.begin(), options.end());
-            RunResult whole = run_path(args, false);
-            RunResult pieces = run_path(args, true);
-            EXPECT_EQ(whole.out, pieces.out) << file << " " << options.back();
-            EXPECT_EQ(whole.status, pieces.status);
+            expect_both_paths_alike(file, options);
         }
     }
     EXPECT_EQ(run_path({json, "--sf"}, true).out,
@@ -154,13 +152,9 @@ TEST(Streaming, InvalidTextAfterTheFirstPieceGivesTheWholePathOutput) {
     std::string text = mixed_text(5u << 20) + "bad \xff byte\n" + mixed_text(1u << 20);
     std::string file = dir.write("bad.txt", text);
     dir.age("bad.txt");
-    for (std::vector<std::string> options :
+    for (const std::vector<std::string>& options :
          {std::vector<std::string>{"-n"}, {}, {"--plain"}, {"find=bad"}}) {
-        options.insert(options.begin(), file);
-        RunResult whole = run_path(options, false);
-        RunResult pieces = run_path(options, true);
-        EXPECT_TRUE(whole.out == pieces.out) << options.back();
-        EXPECT_EQ(whole.err, pieces.err) << options.back();
+        expect_both_paths_alike(file, options);
     }
     EXPECT_NE(run_path({file}, true).out.find("bad \xef\xbf\xbd byte\n"), std::string::npos);
     EXPECT_EQ(run_path({file, "--plain"}, true).out, "");  // not text: skipped whole
@@ -198,16 +192,7 @@ TEST(Streaming, ReorderedLinesMatchTheWholePath) {
         std::string file = dir.write("rows.txt", text);
         dir.age("rows.txt");
         for (const auto& options : option_sets) {
-            std::vector<std::string> args{file};
-            args.insert(args.end(), options.begin(), options.end());
-            RunResult whole = run_path(args, false);
-            RunResult fast = run_path(args, true);
-            std::string label = extra;
-            label += ": ";
-            for (const std::string& o : options) label += o + " ";
-            EXPECT_EQ(whole.status, 0) << label;
-            EXPECT_EQ(fast.out, whole.out) << label;
-            EXPECT_EQ(fast.err, whole.err) << label;
+            EXPECT_EQ(expect_both_paths_alike(file, options).status, 0) << extra;
         }
         // the counters of -u, as the whole path prints them
         EXPECT_NE(run_path({file, "-u"}, true).out.find("beta [x2]\nAlpha\nalpha [x2]\n"),

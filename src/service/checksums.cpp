@@ -50,22 +50,23 @@ std::string to_hex(const unsigned char* data, std::size_t size) {
 
 class Digest {
   public:
-    explicit Digest(const EVP_MD* md) : ctx_(crypto_api().md_ctx_new()) {
-        if (!ctx_ || crypto_api().digest_init(ctx_.get(), md, nullptr) != 1) {
+    explicit Digest(const EVP_MD* md) : ctx_(api_.md_ctx_new()) {
+        if (!ctx_ || api_.digest_init(ctx_.get(), md, nullptr) != 1) {
             throw std::runtime_error("digest initialisation failed");
         }
     }
     void update(const unsigned char* data, std::size_t size) {
-        crypto_api().digest_update(ctx_.get(), data, size);
+        api_.digest_update(ctx_.get(), data, size);
     }
     std::string hex() {
         unsigned char out[EVP_MAX_MD_SIZE];
         unsigned int len = 0;
-        crypto_api().digest_final(ctx_.get(), out, &len);
+        api_.digest_final(ctx_.get(), out, &len);
         return to_hex(out, len);
     }
 
   private:
+    const CryptoApi& api_ = crypto_api();  // looked up once, not for every block
     EvpCtx ctx_;
 };
 

@@ -1,7 +1,5 @@
 #include "service/crypto_library.hpp"
 
-#include <mutex>
-
 #include "service/helper/shared_library.hpp"
 
 namespace velmora {
@@ -22,15 +20,7 @@ CryptoApi load_crypto_api(const std::string& library) {
 }
 
 const CryptoApi& crypto_api() {
-    static std::mutex lock;
-    static CryptoApi api;
-    static bool ready = false;
-    std::lock_guard<std::mutex> guard(lock);
-    if (!ready) {
-        api = load_crypto_api(CRYPTO_LIBRARY_NAME);
-        ready = true;
-    }
-    return api;
+    return load_once<CryptoApi>([] { return load_crypto_api(CRYPTO_LIBRARY_NAME); });
 }
 
 }  // namespace velmora

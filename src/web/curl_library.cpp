@@ -1,6 +1,5 @@
 #include "web/curl_library.hpp"
 
-#include <mutex>
 #include <stdexcept>
 
 #include "service/helper/shared_library.hpp"
@@ -20,20 +19,14 @@ CurlApi load_curl_api(const std::string& library) {
 }
 
 const CurlApi& curl_api() {
-    static std::mutex lock;
-    static CurlApi api;
-    static bool ready = false;
-    std::lock_guard<std::mutex> guard(lock);
-    if (!ready) {
+    return load_once<CurlApi>([] {
         CurlApi loaded = load_curl_api(CURL_LIBRARY_NAME);
         // libcurl wants its global state set up once per process before the first handle.
         if (loaded.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
             throw std::runtime_error("libcurl could not be initialised");
         }
-        api = loaded;
-        ready = true;
-    }
-    return api;
+        return loaded;
+    });
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
 #include <string>
 
 namespace velmora {
@@ -34,5 +35,21 @@ class SharedLibrary {
     std::string package_;
     void* handle_ = nullptr;
 };
+
+/// What `load` gives (a library's table of functions), made by the first call that succeeds and
+/// kept for the rest of the process; a call whose `load` throws leaves the next one to try again.
+/// Each call site (each `Load` type) keeps its own.
+template <typename Api, typename Load>
+const Api& load_once(Load&& load) {
+    static std::mutex lock;
+    static Api api;
+    static bool ready = false;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!ready) {
+        api = load();
+        ready = true;
+    }
+    return api;
+}
 
 }  // namespace velmora

@@ -321,6 +321,19 @@ bool is_neutral_option(int id) {
            std::end(NEUTRAL_OPTIONS);
 }
 
+bool is_only_line_action(const AppContext& ctx, int id, bool with_numbers) {
+    if (ctx.arg_parser && !ctx.arg_parser->file_queries.empty()) return false;
+    int given = 0;
+    for (const ArgPair& p : ctx.u_args) {
+        if (p.id == id) {
+            ++given;
+        } else if (!(with_numbers && p.id == ARGS_NUMBER) && !is_neutral_option(p.id)) {
+            return false;
+        }
+    }
+    return given == 1;
+}
+
 bool can_stream(const AppContext& ctx) {
     if (!is_utf8_name(ctx.arg_parser->file_encoding) || has_range(*ctx.arg_parser)) return false;
     if (squeezes_only(ctx) || peeks_only(ctx)) return true;

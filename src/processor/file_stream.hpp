@@ -10,6 +10,9 @@ namespace velmora {
 
 /// Whether the option leaves every line as it is (debug output, sources, reports and the like).
 bool is_neutral_option(int id);
+/// Whether `id` is given once and is the only option that changes lines (line numbers apart,
+/// when `with_numbers`), and no query is given.
+bool is_only_line_action(const AppContext& ctx, int id, bool with_numbers);
 /// Whether the active options allow processing the file in pieces.
 bool can_stream(const AppContext& ctx);
 /// Processes the file in pieces. Returns false, having printed nothing, when the file cannot be

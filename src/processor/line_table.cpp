@@ -173,18 +173,7 @@ constexpr std::size_t BACKWARD_PIECE = 256u << 10;
 
 }  // namespace
 
-bool squeezes_only(const AppContext& ctx) {
-    if (!ctx.arg_parser->file_queries.empty()) return false;
-    int squeezes = 0;
-    for (const ArgPair& p : ctx.u_args) {
-        if (p.id == ARGS_SQUEEZE) {
-            ++squeezes;
-        } else if (!is_neutral_option(p.id)) {
-            return false;
-        }
-    }
-    return squeezes == 1;
-}
+bool squeezes_only(const AppContext& ctx) { return is_only_line_action(ctx, ARGS_SQUEEZE, false); }
 
 LineSqueezer::LineSqueezer(const AppContext& ctx)
     : counters_(ctx.const_dic.boolean(DKW::SQUEEZE_COLLAPSE_SUFFIXES)),

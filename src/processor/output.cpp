@@ -22,8 +22,6 @@ void print_line(std::string_view text) {
     out().put('\n');
 }
 
-std::string number_text(long long value) { return std::to_string(value); }
-
 void default_wait_for_enter() {
     out().flush();
     try {
@@ -53,7 +51,7 @@ std::function<void()>& wait_for_enter_hook() {
 }
 
 std::string peek_separator(const ColorDic& colors, long long prefix_length, long long count) {
-    const std::string count_text = number_text(count);
+    const std::string count_text = std::to_string(count);
     const long long d = (static_cast<long long>(count_text.size()) - 1) / 2;
     const long long indent_width = std::max(0LL, prefix_length - d + 10);
     const std::string indent(static_cast<std::size_t>(indent_width), ' ');

@@ -12,17 +12,7 @@
 namespace velmora {
 
 bool peeks_only(const AppContext& ctx) {
-    if (!ctx.u_args[ARGS_PEEK] || ctx.const_dic.integer(DKW::PEEK_SIZE) < 1) return false;
-    if (ctx.arg_parser && !ctx.arg_parser->file_queries.empty()) return false;
-    int peeks = 0;
-    for (const ArgPair& p : ctx.u_args) {
-        if (p.id == ARGS_PEEK) {
-            ++peeks;
-        } else if (p.id != ARGS_NUMBER && !is_neutral_option(p.id)) {
-            return false;
-        }
-    }
-    return peeks == 1;
+    return ctx.const_dic.integer(DKW::PEEK_SIZE) >= 1 && is_only_line_action(ctx, ARGS_PEEK, true);
 }
 
 PeekPrinter::PeekPrinter(const AppContext& ctx)

@@ -12,8 +12,6 @@ namespace velmora {
 
 namespace {
 
-std::string number_text(long long value) { return std::to_string(value); }
-
 // "'text' start-end" entries joined by ") (".
 std::string message_entries(const std::vector<QueryHit>& hits) {
     std::string text;
@@ -22,9 +20,9 @@ std::string message_entries(const std::vector<QueryHit>& hits) {
         text += '\'';
         text.append(hits[i].text);
         text += "' ";
-        text += number_text(static_cast<long long>(hits[i].interval.start));
+        text += std::to_string(hits[i].interval.start);
         text += '-';
-        text += number_text(static_cast<long long>(hits[i].interval.end));
+        text += std::to_string(hits[i].interval.end);
     }
     return text;
 }

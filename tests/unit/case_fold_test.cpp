@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "processor/transformations.hpp"
@@ -79,11 +80,7 @@ TEST(CompareCaseFolded, AgreesWithTheFoldedTextsOnGeneratedLines) {
                                     "\xf0\x90\x90\x80",
                                     "\xf0\x90\x90\xa8",
                                     "\xf0\x9f\x98\x80"};
-    std::uint32_t seed = 7;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7fff;
-    };
+    std::mt19937 next(7);
     auto line = [&] {
         std::string text = "shared prefix ";
         const std::size_t length = next() % 6;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -451,11 +452,7 @@ TEST(HighlightPlainBytes, GivesTheSameLineAsTheCharacterRoute) {
     };
     const std::string alphabet[] = {
         "a", "b", "c", "t", "h", "e", " ", "\xc3\xa9", "\xe6\x97\xa5", "\xf0\x9f\x98\x80"};
-    std::uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7fff;
-    };
+    std::mt19937 next(12345);
     for (const auto& queries : query_sets) {
         QueryManager manager(queries);
         ASSERT_TRUE(manager.finds_bytes());

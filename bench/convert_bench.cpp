@@ -11,7 +11,7 @@
 
 #include "domain/content_buffer.hpp"
 #include "service/base64.hpp"
-#include "service/converter.hpp"
+#include "service/number/converter.hpp"
 #include "service/raw_viewer.hpp"
 #include "service/strings_extractor.hpp"
 

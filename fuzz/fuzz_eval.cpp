@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "fuzz_input.hpp"
-#include "service/converter.hpp"
-#include "service/evaluator.hpp"
+#include "service/number/converter.hpp"
+#include "service/number/evaluator.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velmora;

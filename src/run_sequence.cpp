@@ -16,7 +16,7 @@
 #include "service/helper/text_escapes.hpp"
 #include "service/helper/suggestions.hpp"
 #include "service/helper/pbar.hpp"
-#include "service/converter.hpp"
+#include "service/number/converter.hpp"
 #include "service/more.hpp"
 #include "service/summary.hpp"
 #include "service/visualizer.hpp"

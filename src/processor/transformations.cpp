@@ -13,7 +13,7 @@
 #include "processor/prefixes.hpp"
 #include "service/ansi_line.hpp"
 #include "service/base64.hpp"
-#include "service/converter.hpp"
+#include "service/number/converter.hpp"
 #include "service/display_chars.hpp"
 #include "service/formatter.hpp"
 #include "service/helper/clipboard.hpp"

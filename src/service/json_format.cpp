@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "service/number_text.hpp"
+#include "service/number/number_text.hpp"
 
 namespace velmora {
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <sstream>
 
-#include "service/converter.hpp"
-#include "service/evaluator.hpp"
+#include "service/number/converter.hpp"
+#include "service/number/evaluator.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {

@@ -1,13 +1,13 @@
-#include "service/converter.hpp"
+#include "service/number/converter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "service/eval_search.hpp"
-#include "service/evaluator.hpp"
-#include "service/number_text.hpp"
+#include "service/number/eval_search.hpp"
+#include "service/number/evaluator.hpp"
+#include "service/number/number_text.hpp"
 
 namespace velmora {
 namespace {

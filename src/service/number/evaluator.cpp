@@ -1,9 +1,9 @@
-#include "service/evaluator.hpp"
+#include "service/number/evaluator.hpp"
 
 #include <vector>
 
-#include "service/eval_value.hpp"
-#include "service/number_text.hpp"
+#include "service/number/eval_value.hpp"
+#include "service/number/number_text.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "service/number_text.hpp"
+#include "service/number/number_text.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "service/number_base.hpp"
+#include "service/number/number_base.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

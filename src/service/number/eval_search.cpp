@@ -1,4 +1,4 @@
-#include "service/eval_search.hpp"
+#include "service/number/eval_search.hpp"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "service/converter.hpp"
+#include "service/number/converter.hpp"
 
 #include <unicode/utf8.h>
 
-#include "service/eval_search.hpp"
-#include "service/evaluator.hpp"
+#include "service/number/eval_search.hpp"
+#include "service/number/evaluator.hpp"
 #include "service/helper/text_escapes.hpp"
-#include "service/number_base.hpp"
+#include "service/number/number_base.hpp"
 
 namespace velmora {
 

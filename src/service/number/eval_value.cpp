@@ -1,10 +1,10 @@
-#include "service/eval_value.hpp"
+#include "service/number/eval_value.hpp"
 
 #include <cerrno>
 #include <cmath>
 
-#include "service/int_float.hpp"
-#include "service/number_text.hpp"
+#include "service/number/int_float.hpp"
+#include "service/number/number_text.hpp"
 
 namespace velmora {
 

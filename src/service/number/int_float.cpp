@@ -1,4 +1,4 @@
-#include "service/int_float.hpp"
+#include "service/number/int_float.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -17,7 +17,7 @@
 #include "domain/app_context.hpp"
 #include "processor/output.hpp"
 #include "service/helper/output.hpp"
-#include "service/query_engine.hpp"
+#include "service/query/query_engine.hpp"
 
 namespace velmora {
 namespace {

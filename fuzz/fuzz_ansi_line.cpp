@@ -12,7 +12,7 @@
 #include "domain/errors.hpp"
 #include "fuzz_input.hpp"
 #include "persistence/ini_file.hpp"
-#include "service/ansi_line.hpp"
+#include "service/query/ansi_line.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "fuzz_input.hpp"
-#include "service/query_engine.hpp"
+#include "service/query/query_engine.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velmora;

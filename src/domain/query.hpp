@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "service/regex.hpp"
+#include "service/query/regex.hpp"
 
 namespace velmora {
 

@@ -6,7 +6,7 @@
 #include "const/argconstants.hpp"
 #include "processor/emitter.hpp"
 #include "processor/query_printer.hpp"
-#include "service/ansi_line.hpp"
+#include "service/query/ansi_line.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/io_helper.hpp"
 #include "service/helper/logger.hpp"

@@ -5,7 +5,7 @@
 #include "const/argconstants.hpp"
 #include "processor/file_stream.hpp"
 #include "processor/output.hpp"
-#include "service/ansi_line.hpp"
+#include "service/query/ansi_line.hpp"
 #include "service/helper/output.hpp"
 #include "service/helper/utf8.hpp"
 

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "const/argconstants.hpp"
-#include "service/ansi_line.hpp"
+#include "service/query/ansi_line.hpp"
 #include "service/helper/lru_cache.hpp"
 #include "service/helper/text_escapes.hpp"
 #include "service/helper/utf8.hpp"

@@ -10,8 +10,8 @@
 
 #include "domain/app_context.hpp"
 #include "processor/emitter.hpp"
-#include "service/ansi_line.hpp"
-#include "service/query_engine.hpp"
+#include "service/query/ansi_line.hpp"
+#include "service/query/query_engine.hpp"
 
 namespace velmora {
 

@@ -11,7 +11,7 @@
 #include "const/argconstants.hpp"
 #include "processor/output.hpp"
 #include "processor/prefixes.hpp"
-#include "service/ansi_line.hpp"
+#include "service/query/ansi_line.hpp"
 #include "service/base64.hpp"
 #include "service/number/converter.hpp"
 #include "service/display_chars.hpp"
@@ -20,7 +20,7 @@
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
 #include "service/more.hpp"
-#include "service/query_engine.hpp"
+#include "service/query/query_engine.hpp"
 #include "service/strings_extractor.hpp"
 
 namespace velmora {

@@ -1,6 +1,6 @@
 #include "web/url_validation.hpp"
 
-#include "service/regex.hpp"
+#include "service/query/regex.hpp"
 
 namespace velmora {
 

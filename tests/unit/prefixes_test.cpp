@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "const/argconstants.hpp"
-#include "service/ansi_line.hpp"
+#include "service/query/ansi_line.hpp"
 #include "service/helper/lru_cache.hpp"
 #include "temp_dir.hpp"
 

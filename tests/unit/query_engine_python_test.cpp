@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "service/query_engine.hpp"
+#include "service/query/query_engine.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {

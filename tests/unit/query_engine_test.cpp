@@ -1,4 +1,4 @@
-#include "service/query_engine.hpp"
+#include "service/query/query_engine.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "service/regex.hpp"
+#include "service/query/regex.hpp"
 
 #include <gtest/gtest.h>
 

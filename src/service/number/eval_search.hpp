@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "service/regex.hpp"
+#include "service/query/regex.hpp"
 
 namespace velmora {
 

@@ -1,5 +1,5 @@
 #include "service/helper/text_escapes.hpp"
-#include "service/replace_template.hpp"
+#include "service/query/replace_template.hpp"
 
 #include <unicode/uchar.h>
 

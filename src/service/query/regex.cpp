@@ -1,5 +1,5 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include "service/regex.hpp"
+#include "service/query/regex.hpp"
 
 #include <pcre2.h>
 #include <unicode/uchar.h>

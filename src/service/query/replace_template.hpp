@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/regex.hpp"
+#include "service/query/regex.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "service/ansi_line.hpp"
+#include "service/query/ansi_line.hpp"
 
 #include <unicode/uchar.h>
 

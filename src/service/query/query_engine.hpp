@@ -14,9 +14,9 @@
 
 #include "const/colorconstants.hpp"
 #include "domain/query.hpp"
-#include "service/ansi_line.hpp"
-#include "service/query_search.hpp"
-#include "service/replace_template.hpp"
+#include "service/query/ansi_line.hpp"
+#include "service/query/query_search.hpp"
+#include "service/query/replace_template.hpp"
 
 namespace velmora {
 

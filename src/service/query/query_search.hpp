@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "service/helper/utf8.hpp"
-#include "service/regex.hpp"
+#include "service/query/regex.hpp"
 
 namespace velmora {
 

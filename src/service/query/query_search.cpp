@@ -1,4 +1,4 @@
-#include "service/query_search.hpp"
+#include "service/query/query_search.hpp"
 
 #include <unicode/ucasemap.h>
 #include <unicode/ustring.h>

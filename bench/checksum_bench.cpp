@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "service/checksums.hpp"
+#include "service/report/checksums.hpp"
 #include "service/helper/subprocess.hpp"
 
 namespace {

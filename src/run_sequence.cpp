@@ -18,7 +18,7 @@
 #include "service/helper/pbar.hpp"
 #include "service/number/converter.hpp"
 #include "service/more.hpp"
-#include "service/summary.hpp"
+#include "service/report/summary.hpp"
 #include "service/visualizer.hpp"
 
 namespace velmora {

@@ -14,7 +14,7 @@
 #include "processor/output.hpp"
 #include "processor/transformations.hpp"
 #include "service/base64.hpp"
-#include "service/file_stats.hpp"
+#include "service/report/file_stats.hpp"
 #include "service/helper/archive_viewer.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/io_helper.hpp"

@@ -10,13 +10,13 @@
 #include "const/argconstants.hpp"
 #include "processor/file_loop.hpp"
 #include "processor/startup.hpp"
-#include "service/file_stats.hpp"
+#include "service/report/file_stats.hpp"
 #include "service/helper/clipboard.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/lru_cache.hpp"
 #include "service/helper/output.hpp"
 #include "service/helper/text_escapes.hpp"
-#include "service/summary.hpp"
+#include "service/report/summary.hpp"
 
 namespace velmora {
 

@@ -2,10 +2,10 @@
 
 #include "const/argconstants.hpp"
 #include "domain/errors.hpp"
-#include "service/checksums.hpp"
-#include "service/file_attributes.hpp"
+#include "service/report/checksums.hpp"
+#include "service/report/file_attributes.hpp"
 #include "service/more.hpp"
-#include "service/summary.hpp"
+#include "service/report/summary.hpp"
 #include "service/visualizer.hpp"
 
 namespace velmora {

@@ -11,7 +11,7 @@
 
 #include "domain/app_context.hpp"
 #include "domain/errors.hpp"
-#include "service/file_stats.hpp"
+#include "service/report/file_stats.hpp"
 #include "service/helper/io_posix.hpp"
 
 namespace velmora {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "service/file_stats.hpp"
+#include "service/report/file_stats.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/zip_directory.hpp"
 #include "temp_dir.hpp"

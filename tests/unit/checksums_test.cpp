@@ -1,4 +1,4 @@
-#include "service/checksums.hpp"
+#include "service/report/checksums.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "service/crypto_library.hpp"
+#include "service/report/crypto_library.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {

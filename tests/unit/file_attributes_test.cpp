@@ -1,4 +1,4 @@
-#include "service/file_attributes.hpp"
+#include "service/report/file_attributes.hpp"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -1,4 +1,4 @@
-#include "service/file_stats.hpp"
+#include "service/report/file_stats.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

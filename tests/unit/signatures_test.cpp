@@ -1,4 +1,4 @@
-#include "service/signatures.hpp"
+#include "service/report/signatures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "service/summary.hpp"
+#include "service/report/summary.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "service/file_attributes.hpp"
+#include "service/report/file_attributes.hpp"
 
 #include <grp.h>
 #include <pwd.h>
@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "service/file_stats.hpp"
+#include "service/report/file_stats.hpp"
 #include "service/helper/encoding.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
 #include "service/helper/subprocess.hpp"
 #include "service/helper/text_escapes.hpp"
-#include "service/signatures.hpp"
+#include "service/report/signatures.hpp"
 
 namespace velmora {
 

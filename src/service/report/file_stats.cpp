@@ -1,4 +1,4 @@
-#include "service/file_stats.hpp"
+#include "service/report/file_stats.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "service/crypto_library.hpp"
+#include "service/report/crypto_library.hpp"
 
 #include "service/helper/shared_library.hpp"
 

@@ -1,5 +1,5 @@
 #include "service/helper/io_posix.hpp"
-#include "service/signatures.hpp"
+#include "service/report/signatures.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "service/summary.hpp"
+#include "service/report/summary.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "service/file_stats.hpp"
+#include "service/report/file_stats.hpp"
 #include "service/helper/encoding.hpp"
 #include "service/helper/io_helper.hpp"
 #include "service/helper/output.hpp"

@@ -1,4 +1,4 @@
-#include "service/checksums.hpp"
+#include "service/report/checksums.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "service/crypto_library.hpp"
-#include "service/file_stats.hpp"
+#include "service/report/crypto_library.hpp"
+#include "service/report/file_stats.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/io_posix.hpp"
 #include "service/helper/output.hpp"

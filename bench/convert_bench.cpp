@@ -12,8 +12,8 @@
 #include "domain/content_buffer.hpp"
 #include "service/base64.hpp"
 #include "service/number/converter.hpp"
-#include "service/raw_viewer.hpp"
-#include "service/strings_extractor.hpp"
+#include "service/bytes/raw_viewer.hpp"
+#include "service/bytes/strings_extractor.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "service/number/converter.hpp"
 #include "service/more.hpp"
 #include "service/report/summary.hpp"
-#include "service/visualizer.hpp"
+#include "service/bytes/visualizer.hpp"
 
 namespace velmora {
 

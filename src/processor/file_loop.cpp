@@ -21,7 +21,7 @@
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
 #include "service/helper/text_escapes.hpp"
-#include "service/raw_viewer.hpp"
+#include "service/bytes/raw_viewer.hpp"
 
 namespace velmora {
 

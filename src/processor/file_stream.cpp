@@ -31,7 +31,7 @@
 #include "service/helper/text_escapes.hpp"
 #include "service/helper/utf8_codec.hpp"
 #include "service/helper/utf8_simd.hpp"
-#include "service/strings_extractor.hpp"
+#include "service/bytes/strings_extractor.hpp"
 
 namespace velmora {
 

@@ -6,7 +6,7 @@
 #include "service/report/file_attributes.hpp"
 #include "service/more.hpp"
 #include "service/report/summary.hpp"
-#include "service/visualizer.hpp"
+#include "service/bytes/visualizer.hpp"
 
 namespace velmora {
 

@@ -14,14 +14,14 @@
 #include "service/query/ansi_line.hpp"
 #include "service/base64.hpp"
 #include "service/number/converter.hpp"
-#include "service/display_chars.hpp"
+#include "service/bytes/display_chars.hpp"
 #include "service/formatter.hpp"
 #include "service/helper/clipboard.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
 #include "service/more.hpp"
 #include "service/query/query_engine.hpp"
-#include "service/strings_extractor.hpp"
+#include "service/bytes/strings_extractor.hpp"
 
 namespace velmora {
 

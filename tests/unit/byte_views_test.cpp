@@ -8,9 +8,9 @@
 
 #include "domain/errors.hpp"
 #include "service/base64.hpp"
-#include "service/display_chars.hpp"
-#include "service/raw_viewer.hpp"
-#include "service/strings_extractor.hpp"
+#include "service/bytes/display_chars.hpp"
+#include "service/bytes/raw_viewer.hpp"
+#include "service/bytes/strings_extractor.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {

@@ -14,9 +14,9 @@
 
 #include "domain/content_buffer.hpp"
 #include "domain/errors.hpp"
-#include "service/helper/entropy.hpp"
+#include "service/bytes/entropy.hpp"
 #include "service/helper/sliced_file_reader.hpp"
-#include "service/helper/space_filling.hpp"
+#include "service/bytes/space_filling.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "service/helper/space_filling.hpp"
+#include "service/bytes/space_filling.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "service/raw_viewer.hpp"
+#include "service/bytes/raw_viewer.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "service/helper/entropy.hpp"
+#include "service/bytes/entropy.hpp"
 
 #include <cmath>
 #include <utility>

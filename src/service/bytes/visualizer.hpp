@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "domain/arguments.hpp"
-#include "service/helper/space_filling.hpp"
+#include "service/bytes/space_filling.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "service/display_chars.hpp"
+#include "service/bytes/display_chars.hpp"
 
 #include "service/helper/encoding.hpp"
 

@@ -14,7 +14,7 @@
 #include "const/colorconstants.hpp"
 #include "domain/arguments.hpp"
 #include "domain/content_buffer.hpp"
-#include "service/display_chars.hpp"
+#include "service/bytes/display_chars.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "service/strings_extractor.hpp"
+#include "service/bytes/strings_extractor.hpp"
 
 #include <algorithm>
 #include <array>

@@ -11,7 +11,7 @@
 #include "const/colorconstants.hpp"
 #include "service/helper/output.hpp"
 #include "service/helper/sliced_file_reader.hpp"
-#include "service/visualizer.hpp"
+#include "service/bytes/visualizer.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "service/visualizer.hpp"
+#include "service/bytes/visualizer.hpp"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "const/colorconstants.hpp"
-#include "service/helper/entropy.hpp"
+#include "service/bytes/entropy.hpp"
 #include "service/helper/io_helper.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/lru_cache.hpp"

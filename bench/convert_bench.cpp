@@ -10,7 +10,7 @@
 #include <string>
 
 #include "domain/content_buffer.hpp"
-#include "service/base64.hpp"
+#include "service/format/base64.hpp"
 #include "service/number/converter.hpp"
 #include "service/bytes/raw_viewer.hpp"
 #include "service/bytes/strings_extractor.hpp"

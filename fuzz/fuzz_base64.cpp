@@ -4,7 +4,7 @@
 
 #include "fuzz_input.hpp"
 #include "persistence/ini_file.hpp"
-#include "service/base64.hpp"
+#include "service/format/base64.hpp"
 #include "service/helper/encoding.hpp"
 
 namespace {

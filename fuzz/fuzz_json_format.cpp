@@ -4,7 +4,7 @@
 
 #include "fuzz_input.hpp"
 #include "persistence/ini_file.hpp"
-#include "service/json_format.hpp"
+#include "service/format/json_format.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velmora;

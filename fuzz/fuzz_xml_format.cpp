@@ -2,7 +2,7 @@
 // document is a well-formed document again that ends with a line feed.
 
 #include "fuzz_input.hpp"
-#include "service/xml_format.hpp"
+#include "service/format/xml_format.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velmora;

@@ -16,7 +16,7 @@
 #include "processor/startup.hpp"
 #include "processor/transformations.hpp"
 #include "run_sequence.hpp"
-#include "service/base64.hpp"
+#include "service/format/base64.hpp"
 #include "service/helper/clipboard.hpp"
 #include "service/helper/encoding.hpp"
 #include "service/helper/interrupt.hpp"

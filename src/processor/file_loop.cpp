@@ -13,7 +13,7 @@
 #include "processor/line_table.hpp"
 #include "processor/output.hpp"
 #include "processor/transformations.hpp"
-#include "service/base64.hpp"
+#include "service/format/base64.hpp"
 #include "service/report/file_stats.hpp"
 #include "service/helper/archive_viewer.hpp"
 #include "service/helper/interrupt.hpp"

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "domain/errors.hpp"
-#include "service/base64.hpp"
+#include "service/format/base64.hpp"
 #include "service/bytes/display_chars.hpp"
 #include "service/bytes/raw_viewer.hpp"
 #include "service/bytes/strings_extractor.hpp"

@@ -1,4 +1,4 @@
-#include "service/formatter.hpp"
+#include "service/format/formatter.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "service/formatter.hpp"
+#include "service/format/formatter.hpp"
 
-#include "service/json_format.hpp"
-#include "service/xml_format.hpp"
+#include "service/format/json_format.hpp"
+#include "service/format/xml_format.hpp"
 
 namespace velmora {
 

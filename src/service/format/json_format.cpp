@@ -1,4 +1,4 @@
-#include "service/json_format.hpp"
+#include "service/format/json_format.hpp"
 
 #include <unicode/utf8.h>
 

@@ -1,4 +1,4 @@
-#include "service/base64.hpp"
+#include "service/format/base64.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "service/xml_format.hpp"
+#include "service/format/xml_format.hpp"
 
 #include <strings.h>
 

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "processor/file_loop.hpp"
-#include "service/helper/text_escapes.hpp"
-#include "service/helper/utf8.hpp"
-#include "service/helper/utf8_codec.hpp"
-#include "service/helper/utf8_simd.hpp"
+#include "service/text/text_escapes.hpp"
+#include "service/text/utf8.hpp"
+#include "service/text/utf8_codec.hpp"
+#include "service/text/utf8_simd.hpp"
 
 namespace velmora {
 namespace {

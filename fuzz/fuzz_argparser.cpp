@@ -18,8 +18,8 @@
 #include "persistence/config.hpp"
 #include "persistence/config_io.hpp"
 #include "persistence/ini_file.hpp"
-#include "service/helper/encoding.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/encoding.hpp"
+#include "service/text/text_escapes.hpp"
 
 namespace {
 

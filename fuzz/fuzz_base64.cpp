@@ -5,7 +5,7 @@
 #include "fuzz_input.hpp"
 #include "persistence/ini_file.hpp"
 #include "service/format/base64.hpp"
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 
 namespace {
 constexpr std::string_view ENCODINGS[] = {"utf-8", "latin-1", "utf-16", "cp1252", "ascii"};

@@ -2,7 +2,7 @@
 // or a VelmoraError, and try_decode_unicode_escapes agreeing with it.
 
 #include "fuzz_input.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 
 namespace {
 constexpr std::string_view ENCODINGS[] = {"utf-8", "latin-1", "utf-16", "cp1252", "ascii", "no-such-encoding"};

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "const/argconstants.hpp"
-#include "service/helper/encoding.hpp"
-#include "service/helper/path_forms.hpp"
+#include "service/text/encoding.hpp"
+#include "service/text/path_forms.hpp"
 #include "service/helper/path_glob.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 #include "web/url_validation.hpp"
 
 namespace velmora {

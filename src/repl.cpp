@@ -18,12 +18,12 @@
 #include "run_sequence.hpp"
 #include "service/format/base64.hpp"
 #include "service/helper/clipboard.hpp"
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
-#include "service/helper/pyrepr.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/pyrepr.hpp"
+#include "service/text/text_escapes.hpp"
 
 namespace velmora {
 

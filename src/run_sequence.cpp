@@ -13,7 +13,7 @@
 #include "processor/startup.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/program_paths.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 #include "service/helper/suggestions.hpp"
 #include "service/helper/pbar.hpp"
 #include "service/number/converter.hpp"

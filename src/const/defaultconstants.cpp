@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 #include "service/helper/logger.hpp"
 
 namespace velmora {

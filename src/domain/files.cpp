@@ -8,7 +8,7 @@
 
 #include "service/helper/io_posix.hpp"
 #include "service/helper/lru_cache.hpp"
-#include "service/helper/utf8_simd.hpp"
+#include "service/text/utf8_simd.hpp"
 
 namespace velmora {
 

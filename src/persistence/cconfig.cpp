@@ -8,7 +8,7 @@
 #include "persistence/config_io.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 
 namespace velmora {
 

@@ -17,7 +17,7 @@
 #include "service/helper/interrupt.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 
 namespace velmora::config_io {
 

@@ -20,7 +20,7 @@
 #include "service/helper/io_helper.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 #include "service/bytes/raw_viewer.hpp"
 
 namespace velmora {

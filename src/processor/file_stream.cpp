@@ -23,14 +23,14 @@
 #include "service/format/base64.hpp"
 #include "service/format/formatter.hpp"
 #include "service/helper/archive_viewer.hpp"
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 #include "service/helper/file_text.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/io_posix.hpp"
 #include "service/helper/output.hpp"
-#include "service/helper/text_escapes.hpp"
-#include "service/helper/utf8_codec.hpp"
-#include "service/helper/utf8_simd.hpp"
+#include "service/text/text_escapes.hpp"
+#include "service/text/utf8_codec.hpp"
+#include "service/text/utf8_simd.hpp"
 #include "service/bytes/strings_extractor.hpp"
 
 namespace velmora {

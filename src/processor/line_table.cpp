@@ -18,15 +18,15 @@
 #include "processor/prefixes.hpp"
 #include "processor/transformations.hpp"
 #include "service/helper/archive_viewer.hpp"
-#include "service/helper/case_fold.hpp"
-#include "service/helper/encoding.hpp"
+#include "service/text/case_fold.hpp"
+#include "service/text/encoding.hpp"
 #include "service/helper/file_text.hpp"
 #include "service/helper/interrupt.hpp"
 #include "service/helper/io_posix.hpp"
 #include "service/helper/output.hpp"
-#include "service/helper/text_escapes.hpp"
-#include "service/helper/utf8.hpp"
-#include "service/helper/utf8_simd.hpp"
+#include "service/text/text_escapes.hpp"
+#include "service/text/utf8.hpp"
+#include "service/text/utf8_simd.hpp"
 
 namespace velmora {
 

@@ -11,7 +11,7 @@
 #include "service/helper/io_helper.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
-#include "service/helper/utf8.hpp"
+#include "service/text/utf8.hpp"
 
 namespace velmora {
 

@@ -7,7 +7,7 @@
 #include "processor/output.hpp"
 #include "service/query/ansi_line.hpp"
 #include "service/helper/output.hpp"
-#include "service/helper/utf8.hpp"
+#include "service/text/utf8.hpp"
 
 namespace velmora {
 

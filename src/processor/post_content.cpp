@@ -15,7 +15,7 @@
 #include "service/helper/logger.hpp"
 #include "service/helper/lru_cache.hpp"
 #include "service/helper/output.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 #include "service/report/summary.hpp"
 
 namespace velmora {

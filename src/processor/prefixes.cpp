@@ -5,8 +5,8 @@
 #include "const/argconstants.hpp"
 #include "service/query/ansi_line.hpp"
 #include "service/helper/lru_cache.hpp"
-#include "service/helper/text_escapes.hpp"
-#include "service/helper/utf8.hpp"
+#include "service/text/text_escapes.hpp"
+#include "service/text/utf8.hpp"
 
 namespace velmora {
 

@@ -6,7 +6,7 @@
 #include "const/argconstants.hpp"
 #include "processor/output.hpp"
 #include "service/helper/logger.hpp"
-#include "service/helper/utf8.hpp"
+#include "service/text/utf8.hpp"
 
 namespace velmora {
 

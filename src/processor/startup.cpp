@@ -11,7 +11,7 @@
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
 #include "service/helper/program_paths.hpp"
-#include "service/helper/pyrepr.hpp"
+#include "service/text/pyrepr.hpp"
 #include "service/more.hpp"
 #include "web/update_check.hpp"
 

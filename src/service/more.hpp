@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "const/colorconstants.hpp"
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 #include "service/helper/line_reader.hpp"
 
 namespace velmora {

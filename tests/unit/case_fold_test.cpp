@@ -1,4 +1,4 @@
-#include "service/helper/case_fold.hpp"
+#include "service/text/case_fold.hpp"
 
 #include <gtest/gtest.h>
 

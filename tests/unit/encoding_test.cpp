@@ -1,11 +1,11 @@
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "python_oracle.hpp"
-#include "service/helper/utf8_codec.hpp"
+#include "service/text/utf8_codec.hpp"
 
 namespace velmora {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 
 namespace velmora {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "service/helper/output.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {

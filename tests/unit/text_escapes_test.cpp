@@ -1,11 +1,11 @@
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "python_oracle.hpp"
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 
 namespace velmora {
 namespace {

@@ -1,6 +1,6 @@
 // The vector scans against plain one-sequence-at-a-time references, on long random texts whose
 // faults and line ends fall at every place of a 32-byte block.
-#include "service/helper/utf8_simd.hpp"
+#include "service/text/utf8_simd.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "service/helper/utf8_codec.hpp"
+#include "service/text/utf8_codec.hpp"
 
 namespace velmora {
 namespace {

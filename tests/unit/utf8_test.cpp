@@ -1,4 +1,4 @@
-#include "service/helper/utf8.hpp"
+#include "service/text/utf8.hpp"
 
 #include <gtest/gtest.h>
 

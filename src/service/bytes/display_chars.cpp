@@ -1,6 +1,6 @@
 #include "service/bytes/display_chars.hpp"
 
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 
 namespace velmora {
 

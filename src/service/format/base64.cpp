@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 
 namespace velmora {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 #include "service/helper/logger.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 #include "service/helper/zip_directory.hpp"
 
 namespace velmora {

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 #include "service/helper/executable_path.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/subprocess.hpp"

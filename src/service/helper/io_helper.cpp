@@ -16,7 +16,7 @@
 #include "service/helper/interrupt.hpp"
 #include "service/helper/io_posix.hpp"
 #include "service/helper/pbar.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 
 namespace velmora {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 
 namespace velmora {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "service/helper/interrupt.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 
 namespace velmora::io_posix {
 

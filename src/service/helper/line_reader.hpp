@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 
 namespace velmora {
 

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 #include "service/helper/output.hpp"
-#include "service/helper/utf8_codec.hpp"
+#include "service/text/utf8_codec.hpp"
 
 namespace velmora {
 

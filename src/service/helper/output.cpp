@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "domain/errors.hpp"
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 
 namespace velmora {
 

@@ -9,7 +9,7 @@
 
 #include "const/argconstants.hpp"
 #include "service/helper/logger.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 
 namespace velmora {
 

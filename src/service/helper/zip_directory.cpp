@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 #include "service/helper/io_posix.hpp"
 
 namespace velmora {

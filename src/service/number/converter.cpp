@@ -4,7 +4,7 @@
 
 #include "service/number/eval_search.hpp"
 #include "service/number/evaluator.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 #include "service/number/number_base.hpp"
 
 namespace velmora {

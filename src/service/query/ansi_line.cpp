@@ -7,7 +7,7 @@
 
 #include "domain/content_buffer.hpp"
 #include "service/helper/lru_cache.hpp"
-#include "service/helper/utf8.hpp"
+#include "service/text/utf8.hpp"
 
 namespace velmora {
 

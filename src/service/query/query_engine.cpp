@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "service/helper/utf8.hpp"
+#include "service/text/utf8.hpp"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/helper/utf8.hpp"
+#include "service/text/utf8.hpp"
 #include "service/query/regex.hpp"
 
 namespace velmora {

@@ -1,11 +1,11 @@
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 #include "service/query/replace_template.hpp"
 
 #include <unicode/uchar.h>
 
 #include <optional>
 
-#include "service/helper/utf8.hpp"
+#include "service/text/utf8.hpp"
 
 namespace velmora {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "service/report/file_stats.hpp"
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/output.hpp"
 #include "service/helper/subprocess.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 #include "service/report/signatures.hpp"
 
 namespace velmora {

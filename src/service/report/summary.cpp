@@ -7,10 +7,10 @@
 #include <unordered_set>
 
 #include "service/report/file_stats.hpp"
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 #include "service/helper/io_helper.hpp"
 #include "service/helper/output.hpp"
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 
 namespace velmora {
 

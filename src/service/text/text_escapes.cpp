@@ -1,4 +1,4 @@
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 
 #include <unicode/uchar.h>
 
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "service/helper/encoding.hpp"
-#include "service/helper/utf8_codec.hpp"
-#include "service/helper/utf8_simd.hpp"
+#include "service/text/encoding.hpp"
+#include "service/text/utf8_codec.hpp"
+#include "service/text/utf8_simd.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "service/helper/case_fold.hpp"
+#include "service/text/case_fold.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "service/helper/utf8.hpp"
+#include "service/text/utf8.hpp"
 
 namespace velmora {
 

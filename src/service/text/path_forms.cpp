@@ -1,4 +1,4 @@
-#include "service/helper/path_forms.hpp"
+#include "service/text/path_forms.hpp"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "service/helper/encoding.hpp"
+#include "service/text/encoding.hpp"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
@@ -8,8 +8,8 @@
 #include <mutex>
 #include <optional>
 
-#include "service/helper/utf8.hpp"
-#include "service/helper/utf8_codec.hpp"
+#include "service/text/utf8.hpp"
+#include "service/text/utf8_codec.hpp"
 
 namespace velmora {
 

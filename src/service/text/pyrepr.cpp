@@ -1,8 +1,8 @@
-#include "service/helper/pyrepr.hpp"
+#include "service/text/pyrepr.hpp"
 
 #include <charconv>
 
-#include "service/helper/text_escapes.hpp"
+#include "service/text/text_escapes.hpp"
 
 namespace velmora::repr {
 

@@ -1,8 +1,8 @@
-#include "service/helper/utf8_simd.hpp"
+#include "service/text/utf8_simd.hpp"
 
 #include <cstring>
 
-#include "service/helper/utf8_codec.hpp"
+#include "service/text/utf8_codec.hpp"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>

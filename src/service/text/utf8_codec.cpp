@@ -1,9 +1,9 @@
-#include "service/helper/utf8_codec.hpp"
+#include "service/text/utf8_codec.hpp"
 
 #include <array>
 #include <cstring>
 
-#include "service/helper/utf8_simd.hpp"
+#include "service/text/utf8_simd.hpp"
 
 namespace velmora::utf8 {
 

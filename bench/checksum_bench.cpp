@@ -12,7 +12,7 @@
 #include <string>
 
 #include "service/report/checksums.hpp"
-#include "service/helper/subprocess.hpp"
+#include "service/io/subprocess.hpp"
 
 namespace {
 

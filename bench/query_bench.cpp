@@ -16,7 +16,7 @@
 #include "const/argconstants.hpp"
 #include "domain/app_context.hpp"
 #include "processor/output.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "service/query/query_engine.hpp"
 
 namespace velmora {

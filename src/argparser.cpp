@@ -8,7 +8,7 @@
 #include "const/argconstants.hpp"
 #include "service/text/encoding.hpp"
 #include "service/text/path_forms.hpp"
-#include "service/helper/path_glob.hpp"
+#include "service/io/path_glob.hpp"
 #include "service/text/text_escapes.hpp"
 #include "web/url_validation.hpp"
 

@@ -15,9 +15,9 @@
 #include "processor/post_content.hpp"
 #include "repl.hpp"
 #include "run_sequence.hpp"
-#include "service/helper/interrupt.hpp"
+#include "service/io/interrupt.hpp"
 #include "service/helper/logger.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 
 namespace velmora {
 

@@ -19,9 +19,9 @@
 #include "service/format/base64.hpp"
 #include "service/helper/clipboard.hpp"
 #include "service/text/encoding.hpp"
-#include "service/helper/interrupt.hpp"
+#include "service/io/interrupt.hpp"
 #include "service/helper/logger.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "service/text/pyrepr.hpp"
 #include "service/text/text_escapes.hpp"
 

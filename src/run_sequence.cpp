@@ -12,7 +12,7 @@
 #include "processor/sources.hpp"
 #include "processor/startup.hpp"
 #include "service/helper/logger.hpp"
-#include "service/helper/program_paths.hpp"
+#include "service/io/program_paths.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/helper/suggestions.hpp"
 #include "service/helper/pbar.hpp"

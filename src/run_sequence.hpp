@@ -7,7 +7,7 @@
 
 #include "domain/app_context.hpp"
 #include "service/helper/suggestions.hpp"
-#include "service/helper/tmp_file_helper.hpp"
+#include "service/io/tmp_file_helper.hpp"
 
 namespace velmora {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "service/helper/io_posix.hpp"
+#include "service/io/io_posix.hpp"
 #include "service/helper/lru_cache.hpp"
 #include "service/text/utf8_simd.hpp"
 

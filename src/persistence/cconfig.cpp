@@ -7,7 +7,7 @@
 #include "persistence/config.hpp"
 #include "persistence/config_io.hpp"
 #include "service/helper/logger.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora {

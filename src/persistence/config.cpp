@@ -11,7 +11,7 @@
 #include "persistence/config_io.hpp"
 #include "persistence/escape_check.hpp"
 #include "service/helper/logger.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora {

@@ -14,9 +14,9 @@
 #include "domain/errors.hpp"
 #include "persistence/atomic_file.hpp"
 #include "persistence/config_dir.hpp"
-#include "service/helper/interrupt.hpp"
+#include "service/io/interrupt.hpp"
 #include "service/helper/logger.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora::config_io {

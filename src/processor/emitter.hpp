@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 
 namespace velmora {
 

@@ -16,10 +16,10 @@
 #include "service/format/base64.hpp"
 #include "service/report/file_stats.hpp"
 #include "service/helper/archive_viewer.hpp"
-#include "service/helper/interrupt.hpp"
-#include "service/helper/io_helper.hpp"
+#include "service/io/interrupt.hpp"
+#include "service/io/io_helper.hpp"
 #include "service/helper/logger.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/bytes/raw_viewer.hpp"
 

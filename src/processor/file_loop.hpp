@@ -3,7 +3,7 @@
 // print it; with -w keep polling and process a file again whenever it changes.
 
 #include "domain/app_context.hpp"
-#include "service/helper/tmp_file_helper.hpp"
+#include "service/io/tmp_file_helper.hpp"
 
 namespace velmora {
 

@@ -7,10 +7,10 @@
 #include "processor/emitter.hpp"
 #include "processor/query_printer.hpp"
 #include "service/query/ansi_line.hpp"
-#include "service/helper/interrupt.hpp"
-#include "service/helper/io_helper.hpp"
+#include "service/io/interrupt.hpp"
+#include "service/io/io_helper.hpp"
 #include "service/helper/logger.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "service/text/utf8.hpp"
 
 namespace velmora {

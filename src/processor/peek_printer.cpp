@@ -6,7 +6,7 @@
 #include "processor/file_stream.hpp"
 #include "processor/output.hpp"
 #include "service/query/ansi_line.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "service/text/utf8.hpp"
 
 namespace velmora {

@@ -14,7 +14,7 @@
 #include "service/helper/clipboard.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/lru_cache.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/report/summary.hpp"
 

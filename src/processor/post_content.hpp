@@ -3,7 +3,7 @@
 
 #include "domain/app_context.hpp"
 #include "processor/registry.hpp"
-#include "service/helper/tmp_file_helper.hpp"
+#include "service/io/tmp_file_helper.hpp"
 
 namespace velmora {
 

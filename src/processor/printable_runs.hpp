@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 
 namespace velmora {
 

@@ -7,9 +7,9 @@
 
 #include "const/argconstants.hpp"
 #include "processor/registry.hpp"
-#include "service/helper/io_helper.hpp"
-#include "service/helper/io_posix.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/io_helper.hpp"
+#include "service/io/io_posix.hpp"
+#include "service/io/output.hpp"
 #include "web/url_source.hpp"
 
 namespace velmora {

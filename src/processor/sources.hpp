@@ -3,7 +3,7 @@
 // normal printing (tools, reports, visualizations, the lazy pager) a chance to handle the input.
 
 #include "domain/app_context.hpp"
-#include "service/helper/tmp_file_helper.hpp"
+#include "service/io/tmp_file_helper.hpp"
 
 namespace velmora {
 

@@ -18,7 +18,7 @@
 #include "service/format/formatter.hpp"
 #include "service/helper/clipboard.hpp"
 #include "service/helper/logger.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "service/more.hpp"
 #include "service/query/query_engine.hpp"
 #include "service/bytes/strings_extractor.hpp"

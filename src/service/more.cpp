@@ -8,9 +8,9 @@
 
 #include "const/escapecodes.hpp"
 #include "domain/errors.hpp"
-#include "service/helper/interrupt.hpp"
-#include "service/helper/io_helper.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/interrupt.hpp"
+#include "service/io/io_helper.hpp"
+#include "service/io/output.hpp"
 
 namespace velmora {
 

@@ -10,7 +10,7 @@
 
 #include "const/colorconstants.hpp"
 #include "service/text/encoding.hpp"
-#include "service/helper/line_reader.hpp"
+#include "service/io/line_reader.hpp"
 
 namespace velmora {
 

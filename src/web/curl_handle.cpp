@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "const/build_info.hpp"
-#include "service/helper/interrupt.hpp"
+#include "service/io/interrupt.hpp"
 #include "web/curl_library.hpp"
 
 namespace velmora {

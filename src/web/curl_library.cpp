@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "service/helper/shared_library.hpp"
+#include "service/io/shared_library.hpp"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/errors.hpp"
-#include "service/helper/interrupt.hpp"
+#include "service/io/interrupt.hpp"
 #include "service/helper/logger.hpp"
 #include "web/curl_handle.hpp"
 #include "web/version_compare.hpp"

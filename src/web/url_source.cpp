@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "domain/errors.hpp"
-#include "service/helper/interrupt.hpp"
-#include "service/helper/io_posix.hpp"
+#include "service/io/interrupt.hpp"
+#include "service/io/io_posix.hpp"
 #include "web/curl_handle.hpp"
 #include "web/url_validation.hpp"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "service/helper/subprocess.hpp"
+#include "service/io/subprocess.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {

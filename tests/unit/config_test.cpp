@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "domain/errors.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {

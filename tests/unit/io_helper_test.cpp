@@ -1,4 +1,4 @@
-#include "service/helper/io_helper.hpp"
+#include "service/io/io_helper.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "const/argconstants.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "temp_dir.hpp"
 
 // The case tables leave trailing fields at their defaults.

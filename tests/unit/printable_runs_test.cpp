@@ -9,7 +9,7 @@
 #include <string>
 
 #include "processor/file_loop.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 
 namespace velmora {
 namespace {

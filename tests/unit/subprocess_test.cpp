@@ -1,10 +1,10 @@
-#include "service/helper/subprocess.hpp"
+#include "service/io/subprocess.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "service/helper/executable_path.hpp"
+#include "service/io/executable_path.hpp"
 
 namespace velmora {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
 #include "temp_dir.hpp"
 

@@ -15,7 +15,7 @@
 #include "domain/content_buffer.hpp"
 #include "domain/errors.hpp"
 #include "service/bytes/entropy.hpp"
-#include "service/helper/sliced_file_reader.hpp"
+#include "service/io/sliced_file_reader.hpp"
 #include "service/bytes/space_filling.hpp"
 #include "temp_dir.hpp"
 

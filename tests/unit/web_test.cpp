@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "local_http_server.hpp"
-#include "service/helper/tmp_file_helper.hpp"
+#include "service/io/tmp_file_helper.hpp"
 #include "web/curl_library.hpp"
 #include "web/update_check.hpp"
 #include "web/url_source.hpp"

@@ -12,7 +12,7 @@
 #include "domain/app_context.hpp"
 #include "domain/errors.hpp"
 #include "service/report/file_stats.hpp"
-#include "service/helper/io_posix.hpp"
+#include "service/io/io_posix.hpp"
 
 namespace velmora {
 

@@ -10,12 +10,12 @@
 
 #include "const/colorconstants.hpp"
 #include "service/bytes/entropy.hpp"
-#include "service/helper/io_helper.hpp"
+#include "service/io/io_helper.hpp"
 #include "service/helper/logger.hpp"
 #include "service/helper/lru_cache.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "service/helper/pbar.hpp"
-#include "service/helper/sliced_file_reader.hpp"
+#include "service/io/sliced_file_reader.hpp"
 
 namespace velmora {
 

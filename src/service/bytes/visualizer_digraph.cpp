@@ -9,8 +9,8 @@
 #include <numeric>
 
 #include "const/colorconstants.hpp"
-#include "service/helper/output.hpp"
-#include "service/helper/sliced_file_reader.hpp"
+#include "service/io/output.hpp"
+#include "service/io/sliced_file_reader.hpp"
 #include "service/bytes/visualizer.hpp"
 
 namespace velmora {

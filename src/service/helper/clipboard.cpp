@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "service/text/encoding.hpp"
-#include "service/helper/executable_path.hpp"
+#include "service/io/executable_path.hpp"
 #include "service/helper/logger.hpp"
-#include "service/helper/subprocess.hpp"
+#include "service/io/subprocess.hpp"
 
 namespace velmora {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "service/text/encoding.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "service/text/utf8_codec.hpp"
 
 namespace velmora {

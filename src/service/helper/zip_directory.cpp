@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "service/text/encoding.hpp"
-#include "service/helper/io_posix.hpp"
+#include "service/io/io_posix.hpp"
 
 namespace velmora {
 

@@ -16,9 +16,9 @@
 
 #include "service/report/crypto_library.hpp"
 #include "service/report/file_stats.hpp"
-#include "service/helper/interrupt.hpp"
-#include "service/helper/io_posix.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/interrupt.hpp"
+#include "service/io/io_posix.hpp"
+#include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora {

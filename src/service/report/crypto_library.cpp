@@ -1,6 +1,6 @@
 #include "service/report/crypto_library.hpp"
 
-#include "service/helper/shared_library.hpp"
+#include "service/io/shared_library.hpp"
 
 namespace velmora {
 

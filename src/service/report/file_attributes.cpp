@@ -12,8 +12,8 @@
 #include "service/report/file_stats.hpp"
 #include "service/text/encoding.hpp"
 #include "service/helper/logger.hpp"
-#include "service/helper/output.hpp"
-#include "service/helper/subprocess.hpp"
+#include "service/io/output.hpp"
+#include "service/io/subprocess.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/report/signatures.hpp"
 

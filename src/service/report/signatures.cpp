@@ -1,4 +1,4 @@
-#include "service/helper/io_posix.hpp"
+#include "service/io/io_posix.hpp"
 #include "service/report/signatures.hpp"
 
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include <set>
 #include <vector>
 
-#include "service/helper/executable_path.hpp"
+#include "service/io/executable_path.hpp"
 
 namespace velmora {
 

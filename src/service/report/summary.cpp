@@ -8,8 +8,8 @@
 
 #include "service/report/file_stats.hpp"
 #include "service/text/encoding.hpp"
-#include "service/helper/io_helper.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/io_helper.hpp"
+#include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "service/helper/tmp_file_helper.hpp"
+#include "service/io/tmp_file_helper.hpp"
 
 #include <unistd.h>
 

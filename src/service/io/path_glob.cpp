@@ -1,4 +1,4 @@
-#include "service/helper/path_glob.hpp"
+#include "service/io/path_glob.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // Reading and writing whole files. Reads are one read loop into a buffer sized by fstat; text is
 // decoded once afterwards (valid UTF-8 without any copy). Writes of regular files go through a
 // temporary file in the same directory that is renamed over the target.
-#include "service/helper/io_helper.hpp"
+#include "service/io/io_helper.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "service/helper/interrupt.hpp"
-#include "service/helper/io_posix.hpp"
+#include "service/io/interrupt.hpp"
+#include "service/io/io_posix.hpp"
 #include "service/helper/pbar.hpp"
 #include "service/text/text_escapes.hpp"
 

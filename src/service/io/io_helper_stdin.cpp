@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "service/helper/interrupt.hpp"
-#include "service/helper/io_helper.hpp"
-#include "service/helper/io_posix.hpp"
+#include "service/io/interrupt.hpp"
+#include "service/io/io_helper.hpp"
+#include "service/io/io_posix.hpp"
 #include "service/helper/logger.hpp"
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora::IoHelper {

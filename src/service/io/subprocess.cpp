@@ -1,4 +1,4 @@
-#include "service/helper/subprocess.hpp"
+#include "service/io/subprocess.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

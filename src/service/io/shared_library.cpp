@@ -1,4 +1,4 @@
-#include "service/helper/shared_library.hpp"
+#include "service/io/shared_library.hpp"
 
 #include <stdexcept>
 #include <utility>

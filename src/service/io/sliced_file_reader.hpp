@@ -9,7 +9,7 @@
 
 #include "domain/arguments.hpp"
 #include "domain/content_buffer.hpp"
-#include "service/helper/io_posix.hpp"
+#include "service/io/io_posix.hpp"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
-#include "service/helper/program_paths.hpp"
+#include "service/io/program_paths.hpp"
 
-#include "service/helper/executable_path.hpp"
+#include "service/io/executable_path.hpp"
 
 namespace velmora {
 

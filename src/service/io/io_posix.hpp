@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/helper/io_helper.hpp"
+#include "service/io/io_helper.hpp"
 
 namespace velmora::io_posix {
 

@@ -1,4 +1,4 @@
-#include "service/helper/executable_path.hpp"
+#include "service/io/executable_path.hpp"
 
 #include <unistd.h>
 

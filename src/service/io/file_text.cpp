@@ -1,4 +1,4 @@
-#include "service/helper/file_text.hpp"
+#include "service/io/file_text.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "service/helper/interrupt.hpp"
-#include "service/helper/io_posix.hpp"
+#include "service/io/interrupt.hpp"
+#include "service/io/io_posix.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "service/helper/interrupt.hpp"
+#include "service/io/interrupt.hpp"
 
 #include <csignal>
 

@@ -1,4 +1,4 @@
-#include "service/helper/sliced_file_reader.hpp"
+#include "service/io/sliced_file_reader.hpp"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "domain/errors.hpp"
-#include "service/helper/interrupt.hpp"
+#include "service/io/interrupt.hpp"
 
 namespace velmora {
 

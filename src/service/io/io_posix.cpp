@@ -1,4 +1,4 @@
-#include "service/helper/io_posix.hpp"
+#include "service/io/io_posix.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "service/helper/interrupt.hpp"
+#include "service/io/interrupt.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora::io_posix {

@@ -1,4 +1,4 @@
-#include "service/helper/output.hpp"
+#include "service/io/output.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "service/helper/line_reader.hpp"
+#include "service/io/line_reader.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "service/helper/io_helper.hpp"
-#include "service/helper/io_posix.hpp"
+#include "service/io/io_helper.hpp"
+#include "service/io/io_posix.hpp"
 
 namespace velmora {
 

@@ -16,7 +16,7 @@
 #include "repl.hpp"
 #include "run_sequence.hpp"
 #include "service/io/interrupt.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 
 namespace velmora {

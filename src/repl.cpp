@@ -20,7 +20,7 @@
 #include "service/helper/clipboard.hpp"
 #include "service/text/encoding.hpp"
 #include "service/io/interrupt.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/text/pyrepr.hpp"
 #include "service/text/text_escapes.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "service/text/encoding.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 
 namespace velmora {
 

@@ -6,7 +6,7 @@
 #include "persistence/color_values.hpp"
 #include "persistence/config.hpp"
 #include "persistence/config_io.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
 

@@ -10,7 +10,7 @@
 #include "domain/errors.hpp"
 #include "persistence/config_io.hpp"
 #include "persistence/escape_check.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
 

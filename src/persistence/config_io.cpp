@@ -15,7 +15,7 @@
 #include "persistence/atomic_file.hpp"
 #include "persistence/config_dir.hpp"
 #include "service/io/interrupt.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
 

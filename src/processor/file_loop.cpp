@@ -18,7 +18,7 @@
 #include "service/helper/archive_viewer.hpp"
 #include "service/io/interrupt.hpp"
 #include "service/io/io_helper.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/bytes/raw_viewer.hpp"

@@ -9,7 +9,7 @@
 #include "service/query/ansi_line.hpp"
 #include "service/io/interrupt.hpp"
 #include "service/io/io_helper.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/text/utf8.hpp"
 

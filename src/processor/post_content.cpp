@@ -12,7 +12,7 @@
 #include "processor/startup.hpp"
 #include "service/report/file_stats.hpp"
 #include "service/helper/clipboard.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/helper/lru_cache.hpp"
 #include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"

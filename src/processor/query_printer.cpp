@@ -5,7 +5,7 @@
 
 #include "const/argconstants.hpp"
 #include "processor/output.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/text/utf8.hpp"
 
 namespace velmora {

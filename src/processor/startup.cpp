@@ -8,7 +8,7 @@
 #include "const/build_info.hpp"
 #include "domain/errors.hpp"
 #include "processor/registry.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/io/program_paths.hpp"
 #include "service/text/pyrepr.hpp"

@@ -17,7 +17,7 @@
 #include "service/bytes/display_chars.hpp"
 #include "service/format/formatter.hpp"
 #include "service/helper/clipboard.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/more.hpp"
 #include "service/query/query_engine.hpp"

@@ -5,7 +5,7 @@
 
 #include "domain/errors.hpp"
 #include "service/io/interrupt.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "web/curl_handle.hpp"
 #include "web/version_compare.hpp"
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "service/report/file_stats.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/helper/zip_directory.hpp"
 #include "temp_dir.hpp"
 

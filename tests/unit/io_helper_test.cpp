@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "fd_capture.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "service/helper/pbar.hpp"
+#include "service/status/pbar.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 
 namespace velmora {
 namespace {

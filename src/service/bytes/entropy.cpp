@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "service/helper/pbar.hpp"
+#include "service/status/pbar.hpp"
 
 namespace velmora {
 

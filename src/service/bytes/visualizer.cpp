@@ -11,10 +11,10 @@
 #include "const/colorconstants.hpp"
 #include "service/bytes/entropy.hpp"
 #include "service/io/io_helper.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/helper/lru_cache.hpp"
 #include "service/io/output.hpp"
-#include "service/helper/pbar.hpp"
+#include "service/status/pbar.hpp"
 #include "service/io/sliced_file_reader.hpp"
 
 namespace velmora {

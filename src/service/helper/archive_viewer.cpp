@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "service/text/encoding.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/helper/zip_directory.hpp"
 

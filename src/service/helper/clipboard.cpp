@@ -5,7 +5,7 @@
 
 #include "service/text/encoding.hpp"
 #include "service/io/executable_path.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/io/subprocess.hpp"
 
 namespace velmora {

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "const/argconstants.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora {

@@ -15,7 +15,7 @@
 
 #include "service/io/interrupt.hpp"
 #include "service/io/io_posix.hpp"
-#include "service/helper/pbar.hpp"
+#include "service/status/pbar.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora {

@@ -11,7 +11,7 @@
 #include "service/io/interrupt.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/io/io_posix.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
 

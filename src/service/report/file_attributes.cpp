@@ -11,7 +11,7 @@
 
 #include "service/report/file_stats.hpp"
 #include "service/text/encoding.hpp"
-#include "service/helper/logger.hpp"
+#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/io/subprocess.hpp"
 #include "service/text/text_escapes.hpp"

@@ -1,4 +1,4 @@
-#include "service/helper/pbar.hpp"
+#include "service/status/pbar.hpp"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

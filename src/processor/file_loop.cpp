@@ -15,7 +15,7 @@
 #include "processor/transformations.hpp"
 #include "service/format/base64.hpp"
 #include "service/report/file_stats.hpp"
-#include "service/helper/archive_viewer.hpp"
+#include "service/archive/archive_viewer.hpp"
 #include "service/io/interrupt.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/status/logger.hpp"

@@ -22,7 +22,7 @@
 #include "processor/transformations.hpp"
 #include "service/format/base64.hpp"
 #include "service/format/formatter.hpp"
-#include "service/helper/archive_viewer.hpp"
+#include "service/archive/archive_viewer.hpp"
 #include "service/text/encoding.hpp"
 #include "service/io/file_text.hpp"
 #include "service/io/interrupt.hpp"

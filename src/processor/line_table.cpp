@@ -17,7 +17,7 @@
 #include "processor/file_stream.hpp"
 #include "processor/prefixes.hpp"
 #include "processor/transformations.hpp"
-#include "service/helper/archive_viewer.hpp"
+#include "service/archive/archive_viewer.hpp"
 #include "service/text/case_fold.hpp"
 #include "service/text/encoding.hpp"
 #include "service/io/file_text.hpp"

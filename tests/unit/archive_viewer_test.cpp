@@ -1,4 +1,4 @@
-#include "service/helper/archive_viewer.hpp"
+#include "service/archive/archive_viewer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "service/report/file_stats.hpp"
 #include "service/status/logger.hpp"
-#include "service/helper/zip_directory.hpp"
+#include "service/archive/zip_directory.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {

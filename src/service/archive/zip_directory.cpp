@@ -1,4 +1,4 @@
-#include "service/helper/zip_directory.hpp"
+#include "service/archive/zip_directory.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "service/helper/archive_viewer.hpp"
+#include "service/archive/archive_viewer.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -9,7 +9,7 @@
 #include "service/text/encoding.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/text_escapes.hpp"
-#include "service/helper/zip_directory.hpp"
+#include "service/archive/zip_directory.hpp"
 
 namespace velmora {
 

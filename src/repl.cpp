@@ -17,7 +17,7 @@
 #include "processor/transformations.hpp"
 #include "run_sequence.hpp"
 #include "service/format/base64.hpp"
-#include "service/helper/clipboard.hpp"
+#include "service/clipboard.hpp"
 #include "service/text/encoding.hpp"
 #include "service/io/interrupt.hpp"
 #include "service/status/logger.hpp"

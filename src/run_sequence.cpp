@@ -14,7 +14,7 @@
 #include "service/status/logger.hpp"
 #include "service/io/program_paths.hpp"
 #include "service/text/text_escapes.hpp"
-#include "service/helper/suggestions.hpp"
+#include "service/suggestions.hpp"
 #include "service/status/pbar.hpp"
 #include "service/number/converter.hpp"
 #include "service/more.hpp"

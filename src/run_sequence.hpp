@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "domain/app_context.hpp"
-#include "service/helper/suggestions.hpp"
+#include "service/suggestions.hpp"
 #include "service/io/tmp_file_helper.hpp"
 
 namespace velmora {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "service/io/io_posix.hpp"
-#include "service/helper/lru_cache.hpp"
+#include "service/lru_cache.hpp"
 #include "service/text/utf8_simd.hpp"
 
 namespace velmora {

@@ -4,7 +4,7 @@
 
 #include "const/argconstants.hpp"
 #include "service/query/ansi_line.hpp"
-#include "service/helper/lru_cache.hpp"
+#include "service/lru_cache.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf8.hpp"
 

@@ -1,4 +1,4 @@
-#include "service/helper/clipboard.hpp"
+#include "service/clipboard.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -7,7 +7,7 @@
 
 #include "const/argconstants.hpp"
 #include "service/query/ansi_line.hpp"
-#include "service/helper/lru_cache.hpp"
+#include "service/lru_cache.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "service/helper/lru_cache.hpp"
+#include "service/lru_cache.hpp"
 
 namespace velmora {
 namespace {

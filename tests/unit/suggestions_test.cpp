@@ -1,4 +1,4 @@
-#include "service/helper/suggestions.hpp"
+#include "service/suggestions.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "service/bytes/entropy.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/status/logger.hpp"
-#include "service/helper/lru_cache.hpp"
+#include "service/lru_cache.hpp"
 #include "service/io/output.hpp"
 #include "service/status/pbar.hpp"
 #include "service/io/sliced_file_reader.hpp"

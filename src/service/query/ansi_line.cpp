@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "domain/content_buffer.hpp"
-#include "service/helper/lru_cache.hpp"
+#include "service/lru_cache.hpp"
 #include "service/text/utf8.hpp"
 
 namespace velmora {

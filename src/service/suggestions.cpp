@@ -1,4 +1,4 @@
-#include "service/helper/suggestions.hpp"
+#include "service/suggestions.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>

@@ -1,4 +1,4 @@
-#include "service/helper/lru_cache.hpp"
+#include "service/lru_cache.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "service/helper/clipboard.hpp"
+#include "service/clipboard.hpp"
 
 #include <array>
 #include <vector>

@@ -1,0 +1,77 @@
+#pragma once
+// The key vocabulary of the full-screen tools: a key press becomes a key name, the key name an
+// action name through one table, and the action name's prefix (its family) tells a tool how to
+// treat it.
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "curses/helper/screen.hpp"
+
+namespace velmora {
+
+/// Key name -> action name, 124 rows. A key name that is not here stands for "_key_string".
+const std::map<std::string, std::string, std::less<>>& unify_hotkeys();
+/// The action of a key name ("_key_string" for names without a row).
+const std::string& action_of(std::string_view key_name);
+
+/// The action families: the action names of the table with the family's prefix.
+enum class ActionFamily { KEY, INDENT, ACTION, SCROLL, MOVE, HISTORY, SELECT, FUNCTION, NONE };
+const std::set<std::string>& KEY_HOTKEYS();
+const std::set<std::string>& INDENT_HOTKEYS();
+const std::set<std::string>& ACTION_HOTKEYS();
+const std::set<std::string>& SCROLL_HOTKEYS();
+const std::set<std::string>& MOVE_HOTKEYS();
+const std::set<std::string>& HISTORY_HOTKEYS();
+const std::set<std::string>& SELECT_HOTKEYS();
+const std::set<std::string>& FUNCTION_HOTKEYS();
+/// The family whose set holds `action` (NONE for names outside the table's values).
+ActionFamily family_of(std::string_view action);
+
+/// Caret name of a control character ("^A" for U+0001, "^?" for U+007F); empty for others.
+std::string caret_name(char32_t ch);
+/// The key name of one input: caret names for control characters, `screen.key_name` for key
+/// codes and other characters.
+std::string name_key(const Screen& screen, const KeyInput& input);
+
+/// "0"-"9", "A"-"F".
+inline constexpr std::string_view HEX_BYTE_KEYS = "0123456789ABCDEF";
+
+/// The text with tab, LF, VT, FF and CR written as "\t", "\n", "\v", "\f", "\r".
+std::string frepr(std::string_view text);
+
+/// A row and a column (characters in the text editor and diff viewer, bytes in the hex editor).
+struct Position {
+    long long row = 0;
+    long long col = 0;
+    Position() = default;
+    Position(long long r, long long c) : row(r), col(c) {}
+    std::pair<long long, long long> get_pos() const { return {row, col}; }
+    void set_pos(std::pair<long long, long long> p) {
+        row = p.first;
+        col = p.second;
+    }
+    auto operator<=>(const Position&) const = default;
+};
+
+/// Character classes of one code point (Unicode data from ICU).
+namespace charclass {
+bool is_space(char32_t c);      ///< Zs, or bidi class WS, B or S
+bool is_alpha(char32_t c);      ///< Lu, Ll, Lt, Lm, Lo
+bool is_decimal(char32_t c);    ///< Nd
+bool is_digit(char32_t c);      ///< numeric type decimal or digit
+bool is_numeric(char32_t c);    ///< numeric type decimal, digit or numeric
+bool is_alnum(char32_t c);      ///< alpha, decimal, digit or numeric
+bool is_printable(char32_t c);  ///< not Cc, Cf, Cs, Co, Cn, Zl, Zp, Zs; U+0020 counts as printable
+/// A text is of a class when non-empty and every character is; the empty text is printable only.
+bool all_space(std::u32string_view s);
+bool all_alnum(std::u32string_view s);
+bool all_alpha(std::u32string_view s);
+bool all_decimal(std::u32string_view s);
+bool all_printable(std::u32string_view s);
+}  // namespace charclass
+
+}  // namespace velmora

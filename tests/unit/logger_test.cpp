@@ -107,5 +107,48 @@ TEST_F(LoggerTest, DebugLogFileAppendsUntilClosed) {
     EXPECT_EQ(written(), "back on stderr\n");
 }
 
+TEST_F(LoggerTest, HoldKeepsStandardErrorBackUntilTheLastHoldEnds) {
+    logger.set_colors(ColorDic::defaults());
+    logger.error("before");
+    {
+        LoggerHold outer;
+        logger.warning("first", "");
+        logger.hold(true);  // holds nest: only the outer one lets the text out
+        logger.info("second");
+        logger.hold(false);
+        EXPECT_EQ(written(), "\x1b[91mbefore\x1b[0m\n");
+        logger.set_level(LogLevel::DEBUG);
+        logger.debug("third");
+        EXPECT_TRUE(logger.held());
+    }
+    EXPECT_FALSE(logger.held());
+    logger.error("after");
+    logger.hold(false);  // an unmatched release changes nothing
+    logger.error("last");
+    EXPECT_EQ(written(),
+              "\x1b[91mbefore\x1b[0m\n"
+              "\x1b[33mfirst\x1b[0m"
+              "\x1b[93msecond\x1b[0m\n"
+              "\x1b[90mthird\x1b[0m\n"
+              "\x1b[91mafter\x1b[0m\n"
+              "\x1b[91mlast\x1b[0m\n");
+}
+
+TEST_F(LoggerTest, HoldLeavesTheDebugLogFileDirect) {
+    std::filesystem::path old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    logger.set_log_to_file(true);
+    {
+        LoggerHold hold;
+        logger.error("into the file");
+        logger.close();
+        EXPECT_EQ(dir_.read("vlx_debug.log"), "into the file\n");
+        logger.error("held for stderr");
+        EXPECT_EQ(written(), "");
+    }
+    std::filesystem::current_path(old_cwd);
+    EXPECT_EQ(written(), "held for stderr\n");
+}
+
 }  // namespace
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "service/text/encoding.hpp"
 #include "service/io/output.hpp"
@@ -12,7 +13,18 @@ namespace velmora {
 
 StatusLogger logger;
 
-StatusLogger::~StatusLogger() { close(); }
+StatusLogger::~StatusLogger() {
+    // A hold left at exit (no screen got to end it) must not swallow the last messages. The
+    // output stream and the encoding settings may already be gone: the bytes go out as they are.
+    std::string_view rest = held_text_;
+    while (!rest.empty()) {
+        ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    close();
+}
 
 const std::string& StatusLogger::color_of(LogLevel level) const {
     switch (level) {
@@ -53,6 +65,14 @@ void StatusLogger::write_raw(std::string_view text) {
         }
         return;
     }
+    if (hold_depth_ > 0) {
+        held_text_ += text;
+        return;
+    }
+    write_stderr(text);
+}
+
+void StatusLogger::write_stderr(std::string_view text) {
     // Keep content and messages in order when both reach the same terminal.
     if (out().is_terminal()) {
         try {
@@ -79,6 +99,15 @@ void StatusLogger::write_raw(std::string_view text) {
         data += n;
         size -= static_cast<std::size_t>(n);
     }
+}
+
+void StatusLogger::hold(bool on) {
+    if (on) {
+        ++hold_depth_;
+        return;
+    }
+    if (hold_depth_ == 0) return;
+    if (--hold_depth_ == 0 && !held_text_.empty()) write_stderr(std::exchange(held_text_, {}));
 }
 
 void StatusLogger::set_log_to_file(bool to_file) {

@@ -53,6 +53,11 @@ public:
     void close();
     /// Error number of the last failed write to standard error (EPIPE when nobody reads it), or 0.
     int stderr_write_error() const { return stderr_write_error_; }
+    /// While held, messages for standard error are kept back (a full-screen tool owns the
+    /// terminal) and written in order when the last hold ends. Holds nest: each hold(true) needs
+    /// its hold(false). The debug log file is written at once either way.
+    void hold(bool on);
+    bool held() const { return hold_depth_ > 0; }
 
 private:
     template <typename T>
@@ -65,14 +70,34 @@ private:
     }
     const std::string& color_of(LogLevel level) const;
     void write_raw(std::string_view text);
+    void write_stderr(std::string_view text);
 
     LogLevel level_ = LogLevel::INFO;
     std::string debug_color_, info_color_, warning_color_, error_color_, critical_color_, reset_;
     std::FILE* log_file_ = nullptr;
     int stderr_write_error_ = 0;
+    int hold_depth_ = 0;
+    std::string held_text_;
 };
 
 extern StatusLogger logger;
+
+/// Holds the logger's standard-error output for the life of the object.
+class LoggerHold {
+public:
+    explicit LoggerHold(StatusLogger& target = logger) : target_(target) { target_.hold(true); }
+    ~LoggerHold() {
+        try {
+            target_.hold(false);
+        } catch (...) {  // the held text is lost rather than the process
+        }
+    }
+    LoggerHold(const LoggerHold&) = delete;
+    LoggerHold& operator=(const LoggerHold&) = delete;
+
+private:
+    StatusLogger& target_;
+};
 
 inline constexpr std::string_view DEBUG_LOG_FILE = "vlx_debug.log";
 

@@ -39,6 +39,7 @@ struct Failure {
     std::string message;
     bool broken_output = false;
     bool interrupt = false;
+    bool forced_close = false;
 };
 
 Failure describe(const std::exception_ptr& failure) {
@@ -46,6 +47,8 @@ Failure describe(const std::exception_ptr& failure) {
         std::rethrow_exception(failure);
     } catch (const BrokenPipeError&) {
         return {"BrokenPipeError", "", true};
+    } catch (const ForcedClose&) {
+        return {"KeyboardInterrupt", "", false, true, true};
     } catch (const KeyboardInterrupt&) {
         return {"KeyboardInterrupt", "", false, true};
     } catch (const VelmoraError& e) {
@@ -94,8 +97,9 @@ int exception_handler(const std::exception_ptr& failure) {
         return 1;
     }
     // A reported failure, an interrupt included, ends with status 1: a script that runs vlx
-    // must not take a failed run for a successful one.
-    return 1;
+    // must not take a failed run for a successful one. Closing a full-screen tool with ^D is
+    // the user's choice, not a failure.
+    return f.forced_close ? 0 : 1;
 }
 
 /// Runs the body inside the temporary-file scope: clean-up always runs, then failures are

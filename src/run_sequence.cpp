@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include "const/argconstants.hpp"
+#include "curses/editor.hpp"
+#include "service/text/utf32.hpp"
 #include "processor/file_loop.hpp"
 #include "processor/post_content.hpp"
 #include "processor/sources.hpp"
@@ -75,6 +77,12 @@ void init(AppContext& ctx, bool repl) {
     Visualizer::set_flags(ctx.u_args[ARGS_DEBUG]);
     Converter::set_flags(ctx.u_args[ARGS_DEBUG]);
     Converter::set_colors(ctx.color_dic);
+    Editor::set_indentation(to_u32(ctx.const_dic.text(DKW::EDITOR_INDENTATION)),
+                            ctx.const_dic.boolean(DKW::EDITOR_AUTO_INDENT));
+    Editor::set_flags(false, ctx.u_args[ARGS_DEBUG],
+                      ctx.const_dic.boolean(DKW::UNICODE_ESCAPED_EDITOR_SEARCH),
+                      ctx.const_dic.boolean(DKW::UNICODE_ESCAPED_EDITOR_REPLACE),
+                      ctx.arg_parser->file_encoding);
 }
 
 void handle_args(AppContext& ctx, TmpFileHelper& tmp_files) {

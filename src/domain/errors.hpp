@@ -29,6 +29,13 @@ public:
     KeyboardInterrupt() : VelmoraError("KeyboardInterrupt", "") {}
 };
 
+/// ^D in a full-screen tool: reported like Ctrl+C, but the user chose to close the tool, so the
+/// run still ends with status 0.
+class ForcedClose : public KeyboardInterrupt {
+public:
+    ForcedClose() = default;
+};
+
 /// A request to end the process with a status (help, version, settings commands, pager quit).
 /// Not a failure: it passes the handler by, but the clean-up still runs.
 class ExitRequest : public std::exception {

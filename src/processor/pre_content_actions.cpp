@@ -1,6 +1,8 @@
 #include "processor/pre_content_actions.hpp"
 
 #include "const/argconstants.hpp"
+#include "curses/editor.hpp"
+#include "service/io/io_helper.hpp"
 #include "domain/errors.hpp"
 #include "service/report/checksums.hpp"
 #include "service/report/file_attributes.hpp"
@@ -61,6 +63,34 @@ bool show_charcount_only(AppContext& ctx) {
     return true;
 }
 
+std::vector<FileEntry> file_entries(const AppContext& ctx, const std::vector<std::string>& paths) {
+    std::vector<FileEntry> entries;
+    for (const std::string& path : paths) {
+        entries.emplace_back(path, ctx.u_files.get_file_display_name(path));
+    }
+    return entries;
+}
+
+/// The editor (or the hex editor, whichever was typed first) on the missing files, then on the
+/// known ones, each time with the terminal as standard input and output.
+bool open_editors(AppContext& ctx) {
+    bool editor_first = ctx.u_args.find_first(ARGS_EDITOR, ARGS_HEX_EDITOR, true).has_value();
+    if (!editor_first) return false;  // the hex editor opens here once it exists
+    bool skip_binary = ctx.u_args[ARGS_PLAIN_ONLY];
+    bool any = false;
+    if (!ctx.u_args[ARGS_STDIN] && !ctx.unknown_files.empty()) {
+        IoHelper::DupStdStreams terminal;
+        Editor::open(file_entries(ctx, ctx.unknown_files), skip_binary);
+        any = true;
+    }
+    if (!ctx.known_files.empty()) {
+        IoHelper::DupStdStreams terminal;
+        Editor::open(file_entries(ctx, ctx.known_files), skip_binary);
+        any = true;
+    }
+    return any;
+}
+
 /// One action per view, each under its own name, so that several views given together all run.
 PreContentAction visualization(const std::string& view) {
     return {"_visualize_" + view, [view](AppContext& ctx) {
@@ -74,6 +104,7 @@ PreContentAction visualization(const std::string& view) {
 }  // namespace
 
 void register_pre_content_actions(Registry<PreContentAction>& r) {
+    r.add({ARGS_EDITOR, ARGS_HEX_EDITOR}, {"_open_editors", open_editors});
     r.add({ARGS_FFILES, ARGS_DDIRECTORIES}, {"_show_files_only", show_files_only});
     r.add({ARGS_DATA, ARGS_CHECKSUM}, {"_show_meta_and_checksum", show_meta_and_checksum});
     r.add({ARGS_VISUALIZE_B}, visualization("ByteView"));

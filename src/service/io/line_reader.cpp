@@ -11,8 +11,9 @@
 
 namespace velmora {
 
-LineReader::LineReader(const std::string& path, std::string_view encoding, ErrorMode errors)
-    : decoder_(encoding, errors) {
+LineReader::LineReader(const std::string& path, std::string_view encoding, ErrorMode errors,
+                       bool final_cr_ends_line)
+    : decoder_(encoding, errors), final_cr_ends_line_(final_cr_ends_line) {
     fd_ = io_posix::open_read_descriptor(path.c_str());
     if (fd_ < 0) throw io_posix::os_error(errno, path);
 }
@@ -55,7 +56,8 @@ std::optional<std::string> LineReader::next() {
             std::string line = text_.substr(pos_, end - pos_);
             std::size_t after = end + 1;
             if (text_[end] == '\r' && after < text_.size() && text_[after] == '\n') ++after;
-            last_ended_with_lf_ = text_[after - 1] == '\n';
+            last_ended_with_lf_ = text_[after - 1] == '\n' || final_cr_ends_line_;
+            if (first_separator_.empty()) first_separator_ = text_.substr(end, after - end);
             pos_ = after;
             return line;
         }

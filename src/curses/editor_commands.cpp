@@ -1,0 +1,385 @@
+// The editor's commands: save, reload, jump to line, insert bytes, quit, interrupt, the
+// clipboard keys, resize and the help screen.
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+#include "curses/editor.hpp"
+#include "curses/helper/prompt_input.hpp"
+#include "domain/errors.hpp"
+#include "service/clipboard.hpp"
+#include "service/io/io_helper.hpp"
+#include "service/status/logger.hpp"
+#include "service/text/encoding.hpp"
+#include "service/text/utf32.hpp"
+
+namespace velmora {
+
+namespace {
+
+using Line = Editor::Line;
+
+/// The typed text upper-cased, for the one-letter answers of the prompts.
+Line upper(const Line& text) {
+    Line out = text;
+    for (char32_t& c : out) c = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
+    return out;
+}
+
+bool is_answer(const KeyEvent& event, std::initializer_list<std::u32string_view> answers) {
+    if (!event.is_text) return false;
+    Line typed = upper(event.text);
+    return std::any_of(answers.begin(), answers.end(),
+                       [&](std::u32string_view a) { return typed == a; });
+}
+
+constexpr std::u32string_view ESCAPE = U"\x1b";
+
+}  // namespace
+
+KeyEvent Editor::prompt_key(bool hide_cursor) {
+    for (;;) {
+        std::optional<KeyEvent> event = reader_keys_->next(true);
+        if (!event) throw VelmoraError("OSError", "The terminal stopped delivering keys.");
+        if (event->action == "_action_resize") {
+            action_resize();
+            render_screen();
+            if (hide_cursor) screen_->show_cursor(false);
+            return *event;
+        }
+        if (event->action == "_action_background") {
+            dispatch_action(event->action, *event);
+            if (hide_cursor) screen_->show_cursor(false);
+            return *event;
+        }
+        return *event;
+    }
+}
+
+bool Editor::action_save() {
+    build_file();
+    if (read_incomplete) {
+        // Writing what was read would cut the file short.
+        unsaved_progress = true;
+        error_bar = "The file was not read completely and is not saved over: " + file;
+        status_bar_size = 2;
+        logger.error(error_bar);
+        return true;
+    }
+    try {
+        std::string content;
+        std::size_t total = 0;
+        for (const Line& line : window_content) total += line.size() + line_sep.size();
+        content.reserve(total);
+        for (std::size_t i = 0; i < window_content.size(); ++i) {
+            if (i > 0) content += line_sep;
+            content += to_utf8(window_content[i]);
+        }
+        IoHelper::write_file(file, content, EditorSettings::file_encoding, ErrorMode::STRICT);
+    } catch (const KeyboardInterrupt&) {
+        throw;
+    } catch (const std::exception& e) {
+        unsaved_progress = true;
+        error_bar = e.what();
+        status_bar_size = 2;
+        logger.error(e.what());
+        return true;
+    }
+    changes_made = true;
+    unsaved_progress = false;
+    error_bar.clear();
+    status_bar_size = 1;
+    return true;
+}
+
+bool Editor::action_reload() {
+    screen_->show_cursor(false);
+    for (;;) {
+        action_render_scr("Reload File? [y]es, [n]o; Abort? ESC");
+        KeyEvent event = prompt_key(true);
+        if (event.action == "_action_quit" || event.action == "_action_interrupt") return true;
+        bool confirm = event.action == "_action_reload" || is_answer(event, {U"Y", U"J"});
+        if (!confirm) {
+            if (is_answer(event, {ESCAPE, U"N"})) return true;
+            continue;
+        }
+        setup_file();
+        build_file_upto();
+        cpos.row = std::min(cpos.row, row_count() - 1);
+        history.clear();
+        return true;
+    }
+}
+
+bool Editor::action_jump() {
+    screen_->show_cursor(false);
+    PromptInput input;
+    auto any_class = [](char32_t) { return true; };
+    for (;;) {
+        action_render_scr(input.render("Confirm: [y]es, [n]o - Jump to line: "));
+        KeyEvent event = prompt_key(true);
+        const std::string& a = event.action;
+        bool confirm = false;
+        if (a == "_action_quit" || a == "_action_interrupt") return true;
+        if (a == "_action_paste") {
+            if (std::optional<std::string> pasted = Clipboard::get()) {
+                Line digits;
+                for (char32_t c : to_u32(*pasted)) {
+                    if (u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER) {
+                        digits.push_back(c);
+                    }
+                }
+                input.append(digits);
+            }
+            continue;
+        }
+        if (a == "_action_jump" || a == "_key_enter") {
+            confirm = true;
+        } else if (a == "_key_ctl_backspace") {
+            input.delete_before();
+        } else if (a == "_key_dl") {
+            input.delete_after();
+        } else if (input.handle_edit_key(event, any_class)) {
+        } else if (a == "_key_string" && event.is_text) {
+            if (is_answer(event, {ESCAPE, U"N"})) return true;
+            if (is_answer(event, {U"Y", U"J"})) {
+                confirm = true;
+            } else if (charclass::all_decimal(event.text)) {
+                input.insert(event.text);
+            }
+        }
+        if (!confirm) continue;
+        if (!input.text.empty()) {
+            long long row = 0;
+            for (char32_t c : input.text) {
+                row = std::min(row * 10 + u_charDigitValue(static_cast<UChar32>(c)), 1LL << 50);
+            }
+            cpos.row = std::max(0LL, row - 1);
+            build_file_upto();
+            cpos.row = std::min(cpos.row, row_count() - 1);
+        }
+        return true;
+    }
+}
+
+bool Editor::action_insert() {
+    PromptInput input;
+    std::string prompt_error;
+    auto alpha_class = [](char32_t c) { return charclass::is_alpha(c); };
+    for (;;) {
+        action_render_scr(input.render("Confirm: 'ENTER' - Insert byte(s): 0x"), prompt_error);
+        KeyEvent event = prompt_key(false);
+        const std::string& a = event.action;
+        if (a == "_action_quit" || a == "_action_interrupt") return true;
+        if (a == "_action_paste") {
+            if (std::optional<std::string> pasted = Clipboard::get()) {
+                Line digits;
+                for (char32_t c : upper(to_u32(*pasted))) {
+                    if (c < 0x80 && HEX_BYTE_KEYS.find(static_cast<char>(c)) != std::string_view::npos) {
+                        digits.push_back(c);
+                    }
+                }
+                input.append(digits);
+            }
+            continue;
+        }
+        if (a == "_action_insert" || a == "_key_enter") {
+            if (insert_hex_bytes(input.text, prompt_error)) return true;
+            continue;
+        }
+        if (input.handle_edit_key(event, alpha_class)) continue;
+        if (a == "_key_string" && event.is_text) {
+            if (event.text == ESCAPE) return true;
+            Line typed = upper(event.text);
+            bool hex = std::all_of(typed.begin(), typed.end(), [](char32_t c) {
+                return c < 0x80 && HEX_BYTE_KEYS.find(static_cast<char>(c)) != std::string_view::npos;
+            });
+            if (hex) input.insert(typed);
+        }
+    }
+}
+
+bool Editor::insert_hex_bytes(const Line& digits, std::string& error) {
+    if (digits.size() % 2 != 0) {
+        error = "non-hexadecimal number found in fromhex() arg at position " +
+                std::to_string(digits.size());
+        return false;
+    }
+    std::string bytes;
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        auto value = [](char32_t c) { return c <= U'9' ? c - U'0' : c - U'A' + 10; };
+        bytes.push_back(static_cast<char>(value(digits[i]) * 16 + value(digits[i + 1])));
+    }
+    std::string text;
+    try {
+        text = decode(bytes, EditorSettings::file_encoding, ErrorMode::STRICT);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    Line decoded = to_u32(text);
+    if (decoded.find_first_of(U"\r\n") != Line::npos) {
+        // A line break must never sit inside a row: the bytes go in as a paste does, one step.
+        add_chunk_text(decoded);
+        return true;
+    }
+    Position pre_cpos = cpos, pre_spos = spos;
+    bool pre_selecting = selecting;
+    std::optional<Line> typed = insert_typed(decoded, true);
+    history.add("_key_string", false, pre_cpos, cpos, pre_spos, spos, pre_selecting, selecting,
+                typed);
+    return true;
+}
+
+bool Editor::action_quit() {
+    if (!unsaved_progress) return false;
+    screen_->show_cursor(false);
+    while (unsaved_progress) {
+        action_render_scr("Save changes? [y]es, [n]o; Abort? ESC");
+        KeyEvent event = prompt_key(true);
+        const std::string& a = event.action;
+        if (a == "_action_quit") break;
+        if (a == "_action_interrupt") return true;
+        bool save = a == "_action_save" || is_answer(event, {U"Y", U"J"});
+        if (save) {
+            // A file that was not read completely is left as it is.
+            if (read_incomplete) break;
+            action_save();
+            continue;
+        }
+        if (!event.is_text) continue;
+        if (is_answer(event, {U"N"})) break;
+        if (event.text == ESCAPE) {
+            open_next_idx.reset();
+            open_next_hash.reset();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Editor::action_interrupt() {
+    logger.debug("Interrupting...");
+    throw ForcedClose();
+}
+
+bool Editor::action_copy() {
+    if (!selecting) return true;
+    std::vector<Line> lines = selected_text();
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += line_sep;
+        text += to_utf8(lines[i]);
+    }
+    if (!Clipboard::put(text)) {
+        error_bar = "An error occured copying the selected text to the clipboard!";
+        copy_failed_ = true;
+    }
+    return true;
+}
+
+bool Editor::action_cut() {
+    if (!selecting) return true;
+    copy_failed_ = false;
+    action_copy();
+    if (copy_failed_) {
+        // The text stays where it is when the clipboard did not take it.
+        keep_selection_ = true;
+        return true;
+    }
+    remove_chunk();
+    return true;
+}
+
+bool Editor::action_paste() {
+    std::optional<std::string> pasted = Clipboard::get();
+    if (!pasted) {
+        error_bar = "An error occured pasting the clipboard!";
+        return true;
+    }
+    if (selecting) remove_chunk();
+    add_chunk_text(to_u32(*pasted));
+    return true;
+}
+
+bool Editor::action_resize() {
+    if (screen_) {
+        screen_->update_size();
+        screen_->clear();
+    }
+    return true;
+}
+
+void Editor::function_help() {
+    static const std::pair<const char*, const char*> LINES[] = {
+        {"F1", "help"},
+        {"", ""},
+        {"^A", "select all"},
+        {"^C", "copy selection"},
+        {"^V", "paste from clipboard"},
+        {"^X", "cut selection"},
+        {"", ""},
+        {"^Z", "undo"},
+        {"^Y", "redo"},
+        {"", ""},
+        {"^E", "jump to line"},
+        {"^T", "transform"},
+        {"^N", "insert byte sequence"},
+        {"^F", "find strings or patterns"},
+        {"(Shift-)F3", "find next/(previous)"},
+        {"^P", "replace string or pattern"},
+        {"(Shift-)F2", "replace next/(previous)"},
+        {"", ""},
+        {"(Shift-)Tab", "(de-)indent"},
+        {"", ""},
+        {nullptr, "save file"},
+        {"^R", "reload file"},
+        {"Ctrl+F1", "open file manager"},
+        {"F4", "open syntax highlighter selection"},
+        {"", ""},
+        {"^B", "put editor in background"},
+        {"^D", "interrupt/force close"},
+        {"^Q", "quit"},
+    };
+    std::vector<std::string> lines;
+    for (const auto& [key, description] : LINES) {
+        std::string label = key ? key : (EditorSettings::save_with_alt ? "alt+S" : "^S");
+        if (label.empty() && std::string_view(description).empty()) {
+            lines.emplace_back();
+            continue;
+        }
+        label.resize(std::max<std::size_t>(label.size(), 20), ' ');
+        lines.push_back(label + description);
+    }
+    screen_->show_cursor(false);
+    screen_->clear();
+    std::vector<std::string> shown = help_layout(lines, screen_->rows(), screen_->columns());
+    int top = std::max(0, (screen_->rows() - static_cast<int>(lines.size())) / 2);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        screen_->draw(top + static_cast<int>(i), 0, shown[i]);
+        screen_->clear_to_eol(top + static_cast<int>(i), static_cast<int>(to_u32(shown[i]).size()));
+    }
+    screen_->refresh();
+    prompt_key(true);
+}
+
+std::vector<std::string> Editor::help_layout(const std::vector<std::string>& lines, int rows,
+                                             int columns) {
+    std::size_t longest = 0;
+    for (const std::string& line : lines) longest = std::max(longest, to_u32(line).size());
+    int indent = std::max(0, (columns - static_cast<int>(longest)) / 2);
+    int top = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
+    std::string pad(static_cast<std::size_t>(indent), ' ');
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (top + static_cast<int>(i) >= rows) {
+            if (!out.empty()) out.back() = pad + "...";
+            break;
+        }
+        out.push_back(lines[i].empty() ? std::string() : pad + lines[i]);
+    }
+    return out;
+}
+
+}  // namespace velmora

@@ -340,6 +340,8 @@ bool Editor::dispatch_action(const std::string& action, const KeyEvent&) {
     if (action == "_action_cut") return action_cut();
     if (action == "_action_paste") return action_paste();
     if (action == "_action_resize") return action_resize();
+    if (action == "_action_find") return action_find(0);
+    if (action == "_action_replace") return action_replace(0);
     if (auto hook = commands.find(action); hook != commands.end()) return hook->second(*this);
     return true;
 }
@@ -347,6 +349,14 @@ bool Editor::dispatch_action(const std::string& action, const KeyEvent&) {
 void Editor::dispatch_function(const std::string& action) {
     if (action == "_function_help") {
         function_help();
+    } else if (action == "_function_search") {
+        action_find(1);
+    } else if (action == "_function_search_r") {
+        action_find(-1);
+    } else if (action == "_function_replace") {
+        action_replace(1);
+    } else if (action == "_function_replace_r") {
+        action_replace(-1);
     } else if (auto hook = commands.find(action); hook != commands.end()) {
         hook->second(*this);
     }

@@ -16,6 +16,7 @@
 #include "curses/helper/key_map.hpp"
 #include "curses/helper/key_reader.hpp"
 #include "curses/helper/screen.hpp"
+#include "curses/text_search.hpp"
 #include "service/io/line_reader.hpp"
 
 namespace velmora {
@@ -91,6 +92,9 @@ public:
     std::optional<std::size_t> open_next_idx;
     std::optional<std::string> open_next_hash;
     std::map<char32_t, std::string> special_chars;
+    /// The current search (empty: none yet) and replacement.
+    EditorSearch search;
+    Line replace;
     /// Matches to highlight in the next frame: position -> length; emptied after each frame.
     std::map<Position, long long> search_items;
     std::vector<std::pair<Position, long long>> search_items_focused_span;
@@ -146,6 +150,10 @@ public:
     bool action_paste();
     bool action_resize();
     void function_help();
+    /// ^F (0), F3 (1), Shift+F3 (-1).
+    bool action_find(int find_next);
+    /// ^P (0), F2 (1), Shift+F2 (-1).
+    bool action_replace(int replace_next);
 
     /// Draws a prompt line (and a temporary error) over the status rows.
     void action_render_scr(const std::string& msg, const std::string& tmp_error = "",
@@ -192,6 +200,10 @@ private:
     bool join_with_next_row();
     bool join_with_row_above();
     bool insert_hex_bytes(const Line& digits, std::string& error);
+    void prepare_search_start(bool downwards);
+    bool run_find(const Line& typed, bool pattern_mode, int direction, std::string& error);
+    bool run_replace(const Line& typed, bool all_mode, int direction, std::string& error);
+    void replace_search(TextSearchIterator& iterator);
     bool load_one_line();
     void fail_reading(const std::string& message, bool incomplete);
     void draw_search_highlights(int rows, int cols);

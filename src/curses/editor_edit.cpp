@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "curses/editor.hpp"
+#include "curses/text_search.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/utf32.hpp"
 
@@ -320,15 +321,38 @@ void Editor::add_chunk_text(const Line& text) {
 }
 
 void Editor::key_replace_search(const Line& replaced, const Line& replacement) {
-    Line& row = window_content[cpos.row];
-    std::size_t col = std::min(static_cast<std::size_t>(cpos.col), row.size());
-    row.replace(col, std::min(replaced.size(), row.size() - col), replacement);
-    cpos.col = static_cast<long long>(col + replacement.size());
+    Position start(cpos.row, std::min(cpos.col, row_length(cpos.row)));
+    // `replaced` may hold "\n" (a match across rows): the rows it covers are joined. It is
+    // removed at most up to the end of its last row.
+    Position end = text_end(start, replaced);
+    build_file_upto(end.row + 1);
+    end.row = std::min(end.row, row_count() - 1);
+    end.col = std::min(end.col, row_length(end.row));
+    if (end.row == start.row) {
+        window_content[start.row].erase(start.col, std::max(0LL, end.col - start.col));
+    } else {
+        window_content[start.row] =
+            window_content[start.row].substr(0, start.col) + window_content[end.row].substr(end.col);
+        window_content.erase(window_content.begin() + start.row + 1,
+                             window_content.begin() + end.row + 1);
+    }
+    cpos = start;
+    key_add_chunk(replacement);
+    cpos = text_end(start, replacement);
     unsaved_progress = true;
 }
 
 void Editor::key_replace_search_(const Line& replaced, const Line& replacement) {
-    cpos.col = std::max(0LL, cpos.col - static_cast<long long>(replacement.size()));
+    std::size_t first_break = replacement.find(U'\n');
+    if (first_break == Line::npos) {
+        cpos.col = std::max(0LL, cpos.col - static_cast<long long>(replacement.size()));
+    } else {
+        // The replacement's first segment ends the row where it starts.
+        long long breaks =
+            static_cast<long long>(std::count(replacement.begin(), replacement.end(), U'\n'));
+        cpos.row = std::max(0LL, cpos.row - breaks);
+        cpos.col = std::max(0LL, row_length(cpos.row) - static_cast<long long>(first_break));
+    }
     key_replace_search(replacement, replaced);
 }
 

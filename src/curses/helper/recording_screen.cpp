@@ -98,8 +98,12 @@ void RecordingScreen::move_cursor(int row, int col) {
     cursor_col_ = col;
 }
 
-std::optional<KeyInput> RecordingScreen::read_key(int) {
-    if (script_.empty()) return std::nullopt;
+std::optional<KeyInput> RecordingScreen::read_key(int timeout_ms) {
+    if (script_.empty()) {
+        // A tool that waits for a key here would wait forever: keep what it shows.
+        if (timeout_ms < 0) text_at_end_ = text();
+        return std::nullopt;
+    }
     Scripted next = script_.front();
     script_.pop_front();
     if (next.mouse) mouse_ = next.mouse;

@@ -62,6 +62,8 @@ class RecordingScreen : public Screen {
     /// The code named `name`, if any.
     std::optional<int> code_of(std::string_view name) const;
     std::size_t pending_keys() const { return script_.size(); }
+    /// The screen's text at the moment the script ran out (a prompt still waiting for keys).
+    const std::string& text_when_script_ended() const { return text_at_end_; }
     void set_has_colors(bool on) { has_colors_ = on; }
 
     // What was drawn.
@@ -97,6 +99,7 @@ class RecordingScreen : public Screen {
     bool suspended_ = false;
     bool has_colors_ = true;
     std::deque<Scripted> script_;
+    std::string text_at_end_;
     std::optional<MouseEvent> mouse_;
     std::map<int, std::string> names_;
     std::map<int, std::pair<int, int>> pairs_;

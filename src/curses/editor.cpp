@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "curses/editor_transform.hpp"
 #include "curses/helper/key_map.hpp"
 #include "domain/errors.hpp"
 #include "service/bytes/display_chars.hpp"
@@ -40,6 +41,9 @@ Editor::Editor(std::vector<FileEntry> entries, std::size_t file_idx) : files(std
     for (const SpecialChar& sc : SPECIAL_CHARS) {
         special_chars[static_cast<char32_t>(sc.code)] = std::string(sc.symbol);
     }
+
+    register_transform_command();  // ^T: the transform prompt lives in editor_transform.cpp
+
     setup_file();
 }
 
@@ -48,6 +52,7 @@ Editor::~Editor() = default;
 void Editor::attach(Screen& screen) {
     screen_ = &screen;
     reader_keys_ = std::make_unique<KeyReader>(screen);
+    attach_syntax();
 }
 
 void Editor::detach() {
@@ -204,7 +209,8 @@ void Editor::handle_key(const KeyEvent& event) {
     try {
         switch (family) {
             case ActionFamily::KEY:
-                if (selecting) {
+                // A function key without a meaning (F5, say) must not delete a selection.
+                if (selecting && !(action == "_key_string" && !event.is_text)) {
                     remove_chunk();
                     pre_cpos = cpos;
                     pre_spos = spos;

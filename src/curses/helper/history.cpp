@@ -99,8 +99,8 @@ void History::clear() {
 
 void History::add(std::string_view key_action, bool size_change, Position pre_cpos,
                   Position post_cpos, Position pre_spos, Position post_spos, bool pre_selecting,
-                  bool post_selecting, const std::optional<std::u32string>& text,
-                  const std::optional<std::u32string>& text2, std::string_view stack_type) {
+                  bool post_selecting, std::optional<std::u32string> text,
+                  std::optional<std::u32string> text2, std::string_view stack_type) {
     // Moves, scrolls, prompts and undo/redo themselves are not edits: they record nothing and
     // keep the redo stack.
     if (!REVERSE_ACTION().contains(key_action) && !REVERSE_ACTION_MULTI_LINE().contains(key_action))
@@ -120,8 +120,8 @@ void History::add(std::string_view key_action, bool size_change, Position pre_cp
     action.post_spos = post_spos;
     action.pre_selecting = pre_selecting;
     action.post_selecting = post_selecting;
-    action.action_text.push_back(*text);
-    if (text2) action.action_text.push_back(*text2);
+    action.action_text.push_back(std::move(*text));
+    if (text2) action.action_text.push_back(std::move(*text2));
     push(stack_type == "undo" ? stack_undo_ : stack_redo_, std::move(action));
 }
 

@@ -49,8 +49,8 @@ public:
     /// `stack_type` "undo" also empties the redo stack; "redo" pushes onto the redo stack.
     void add(std::string_view key_action, bool size_change, Position pre_cpos, Position post_cpos,
              Position pre_spos, Position post_spos, bool pre_selecting, bool post_selecting,
-             const std::optional<std::u32string>& text,
-             const std::optional<std::u32string>& text2 = std::nullopt,
+             std::optional<std::u32string> text,
+             std::optional<std::u32string> text2 = std::nullopt,
              std::string_view stack_type = "undo");
     void undo(HistoryTarget& target);
     void redo(HistoryTarget& target);

@@ -1,0 +1,15 @@
+#pragma once
+// The editor's transform prompt (^T): a query names a text test, a line transformation or a
+// function "lambda NAME: EXPR"; tests show their truth value, transformations and functions
+// that give texts replace the selection (or the character under the cursor) line by line.
+
+namespace velmora {
+
+class Editor;
+
+/// Runs the transform prompt; returns true (the editor keeps running).
+bool action_transform(Editor& editor);
+/// Makes ^T ("_action_transform") run action_transform in every editor.
+void register_transform_command();
+
+}  // namespace velmora

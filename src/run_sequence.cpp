@@ -8,6 +8,7 @@
 
 #include "const/argconstants.hpp"
 #include "curses/editor.hpp"
+#include "curses/hex_editor.hpp"
 #include "service/text/utf32.hpp"
 #include "processor/file_loop.hpp"
 #include "processor/post_content.hpp"
@@ -83,6 +84,11 @@ void init(AppContext& ctx, bool repl) {
                       ctx.const_dic.boolean(DKW::UNICODE_ESCAPED_EDITOR_SEARCH),
                       ctx.const_dic.boolean(DKW::UNICODE_ESCAPED_EDITOR_REPLACE),
                       ctx.arg_parser->file_encoding);
+    HexEditor::set_flags(false, ctx.u_args[ARGS_DEBUG],
+                         ctx.const_dic.boolean(DKW::UNICODE_ESCAPED_EDITOR_SEARCH),
+                         ctx.const_dic.boolean(DKW::UNICODE_ESCAPED_EDITOR_INSERT),
+                         static_cast<int>(std::min(ctx.const_dic.integer(DKW::HEX_EDITOR_COLUMNS),
+                                                   HEX_EDITOR_MAX_COLUMNS)));
 }
 
 void handle_args(AppContext& ctx, TmpFileHelper& tmp_files) {

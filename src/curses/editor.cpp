@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "curses/editor_transform.hpp"
+#include "curses/helper/key_loop.hpp"
 #include "curses/helper/key_map.hpp"
 #include "domain/errors.hpp"
 #include "service/bytes/display_chars.hpp"
@@ -16,8 +17,6 @@ namespace {
 
 /// Lines read when a file is opened, before the view asks for more.
 constexpr long long INITIAL_LINES = 30;
-/// Keys handled between two frames at most.
-constexpr int KEYS_PER_FRAME = 51;
 
 }  // namespace
 
@@ -164,39 +163,19 @@ std::vector<Editor::Line> Editor::selected_text() const {
 // ---------------------------------------------------------------------------------------------
 // Main loop
 
+KeyLoopHooks Editor::loop_hooks() {
+    return {[this] { render_screen(); }, [this] { build_file_upto(); },
+            [this](const KeyEvent& event) { handle_key(event); }, [this] { return running; }};
+}
+
 void Editor::run() {
     running = true;
-    while (running) {
-        render_screen();
-        run_batch(true);
-    }
+    run_key_loop(*reader_keys_, loop_hooks());
 }
 
 void Editor::process_pending_keys() {
     running = true;
-    for (;;) {
-        render_screen();
-        if (!run_batch(false) || !running) break;
-    }
-}
-
-bool Editor::run_batch(bool blocking) {
-    bool any = false;
-    for (int count = 0; count < KEYS_PER_FRAME; ++count) {
-        build_file_upto();
-        std::optional<KeyEvent> event = reader_keys_->next(blocking && count == 0);
-        if (!event) {
-            if (blocking && count == 0) {
-                // The terminal delivered nothing on a blocking read: it is gone.
-                throw VelmoraError("OSError", "The terminal stopped delivering keys.");
-            }
-            reader_keys_ = std::make_unique<KeyReader>(*screen_);
-            break;
-        }
-        any = true;
-        handle_key(*event);
-    }
-    return any;
+    run_pending_keys(*reader_keys_, loop_hooks());
 }
 
 void Editor::handle_key(const KeyEvent& event) {

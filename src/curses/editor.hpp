@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "curses/helper/file_entry.hpp"
 #include "curses/helper/history.hpp"
+#include "curses/helper/key_loop.hpp"
 #include "curses/helper/key_map.hpp"
 #include "curses/helper/key_reader.hpp"
 #include "curses/helper/screen.hpp"
@@ -21,8 +23,7 @@
 
 namespace velmora {
 
-/// (path, display name) of one file a tool was opened with.
-using FileEntry = std::pair<std::string, std::string>;
+class EditorSyntax;
 
 /// Settings shared by every editor instance, set once at start-up.
 struct EditorSettings {
@@ -165,6 +166,13 @@ public:
     /// Syntax color of a character, when a highlighter colors it.
     std::function<std::optional<int>(const Editor&, long long row, long long col)> syntax_pair_of;
 
+    // --- syntax highlighting (editor_syntax.cpp) ---
+    /// The language and its row token cache; made by the first attach.
+    std::shared_ptr<EditorSyntax> syntax;
+    /// Picks the language by the file's suffix (first attach only), defines its colors on the
+    /// screen, and installs syntax_pair_of and the F4 dialog.
+    void attach_syntax();
+
     /// Loads the file from the start (construction and reload).
     void setup_file();
 
@@ -172,7 +180,7 @@ public:
     KeyReader& keys() { return *reader_keys_; }
 
 private:
-    bool run_batch(bool blocking);
+    KeyLoopHooks loop_hooks();
     void enforce_boundaries(const std::string& action);
     std::optional<Line> dispatch_key(const std::string& action, const KeyEvent& event);
     bool dispatch_action(const std::string& action, const KeyEvent& event);

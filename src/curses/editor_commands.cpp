@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "curses/editor.hpp"
+#include "curses/helper/help_screen.hpp"
 #include "curses/helper/prompt_input.hpp"
+#include "curses/helper/tool_questions.hpp"
 #include "domain/errors.hpp"
 #include "service/clipboard.hpp"
 #include "service/io/io_helper.hpp"
@@ -27,14 +29,13 @@ Line upper(const Line& text) {
     return out;
 }
 
-bool is_answer(const KeyEvent& event, std::initializer_list<std::u32string_view> answers) {
-    if (!event.is_text) return false;
-    Line typed = upper(event.text);
-    return std::any_of(answers.begin(), answers.end(),
-                       [&](std::u32string_view a) { return typed == a; });
-}
+constexpr std::u32string_view ESCAPE = ESCAPE_KEY;
 
-constexpr std::u32string_view ESCAPE = U"\x1b";
+/// The message line and the key reading of the editor's questions.
+QuestionHooks hooks_of(Editor& editor) {
+    return {[&editor](const std::string& msg) { editor.action_render_scr(msg); },
+            [&editor] { return editor.prompt_key(true); }};
+}
 
 }  // namespace
 
@@ -72,11 +73,21 @@ bool Editor::action_save() {
         std::size_t total = 0;
         for (const Line& line : window_content) total += line.size() + line_sep.size();
         content.reserve(total);
-        for (std::size_t i = 0; i < window_content.size(); ++i) {
+        bool representable = true;
+        for (std::size_t i = 0; i < window_content.size() && representable; ++i) {
             if (i > 0) content += line_sep;
-            content += to_utf8(window_content[i]);
+            representable = append_utf8(content, window_content[i]);
         }
-        IoHelper::write_file(file, content, EditorSettings::file_encoding, ErrorMode::STRICT);
+        if (!representable) {
+            throw UnicodeEncodeError("'" + EditorSettings::file_encoding +
+                                     "' codec can't encode a surrogate: surrogates not allowed");
+        }
+        if (is_utf8_name(EditorSettings::file_encoding)) {
+            // The text is valid UTF-8 as built: written as it is, without a second copy.
+            IoHelper::write_file_bytes(file, content);
+        } else {
+            IoHelper::write_file(file, content, EditorSettings::file_encoding, ErrorMode::STRICT);
+        }
     } catch (const KeyboardInterrupt&) {
         throw;
     } catch (const std::exception& e) {
@@ -95,21 +106,12 @@ bool Editor::action_save() {
 
 bool Editor::action_reload() {
     screen_->show_cursor(false);
-    for (;;) {
-        action_render_scr("Reload File? [y]es, [n]o; Abort? ESC");
-        KeyEvent event = prompt_key(true);
-        if (event.action == "_action_quit" || event.action == "_action_interrupt") return true;
-        bool confirm = event.action == "_action_reload" || is_answer(event, {U"Y", U"J"});
-        if (!confirm) {
-            if (is_answer(event, {ESCAPE, U"N"})) return true;
-            continue;
-        }
-        setup_file();
-        build_file_upto();
-        cpos.row = std::min(cpos.row, row_count() - 1);
-        history.clear();
-        return true;
-    }
+    if (!ask_to_reload(hooks_of(*this))) return true;
+    setup_file();
+    build_file_upto();
+    cpos.row = std::min(cpos.row, row_count() - 1);
+    history.clear();
+    return true;
 }
 
 bool Editor::action_jump() {
@@ -235,28 +237,18 @@ bool Editor::insert_hex_bytes(const Line& digits, std::string& error) {
 bool Editor::action_quit() {
     if (!unsaved_progress) return false;
     screen_->show_cursor(false);
-    while (unsaved_progress) {
-        action_render_scr("Save changes? [y]es, [n]o; Abort? ESC");
-        KeyEvent event = prompt_key(true);
-        const std::string& a = event.action;
-        if (a == "_action_quit") break;
-        if (a == "_action_interrupt") return true;
-        bool save = a == "_action_save" || is_answer(event, {U"Y", U"J"});
-        if (save) {
+    return ask_to_save_changes(
+        hooks_of(*this), [this] { return unsaved_progress; },
+        [this] {
             // A file that was not read completely is left as it is.
-            if (read_incomplete) break;
+            if (read_incomplete) return false;
             action_save();
-            continue;
-        }
-        if (!event.is_text) continue;
-        if (is_answer(event, {U"N"})) break;
-        if (event.text == ESCAPE) {
+            return true;
+        },
+        [this] {
             open_next_idx.reset();
             open_next_hash.reset();
-            return true;
-        }
-    }
-    return false;
+        });
 }
 
 bool Editor::action_interrupt() {
@@ -342,44 +334,17 @@ void Editor::function_help() {
         {"^D", "interrupt/force close"},
         {"^Q", "quit"},
     };
-    std::vector<std::string> lines;
+    std::vector<HelpEntry> entries;
     for (const auto& [key, description] : LINES) {
-        std::string label = key ? key : (EditorSettings::save_with_alt ? "alt+S" : "^S");
-        if (label.empty() && std::string_view(description).empty()) {
-            lines.emplace_back();
-            continue;
-        }
-        label.resize(std::max<std::size_t>(label.size(), 20), ' ');
-        lines.push_back(label + description);
+        entries.push_back({key ? key : (EditorSettings::save_with_alt ? "alt+S" : "^S"), description});
     }
-    screen_->show_cursor(false);
-    screen_->clear();
-    std::vector<std::string> shown = help_layout(lines, screen_->rows(), screen_->columns());
-    int top = std::max(0, (screen_->rows() - static_cast<int>(lines.size())) / 2);
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        screen_->draw(top + static_cast<int>(i), 0, shown[i]);
-        screen_->clear_to_eol(top + static_cast<int>(i), static_cast<int>(to_u32(shown[i]).size()));
-    }
-    screen_->refresh();
+    draw_help_screen(*screen_, entries);
     prompt_key(true);
 }
 
 std::vector<std::string> Editor::help_layout(const std::vector<std::string>& lines, int rows,
                                              int columns) {
-    std::size_t longest = 0;
-    for (const std::string& line : lines) longest = std::max(longest, to_u32(line).size());
-    int indent = std::max(0, (columns - static_cast<int>(longest)) / 2);
-    int top = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
-    std::string pad(static_cast<std::size_t>(indent), ' ');
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (top + static_cast<int>(i) >= rows) {
-            if (!out.empty()) out.back() = pad + "...";
-            break;
-        }
-        out.push_back(lines[i].empty() ? std::string() : pad + lines[i]);
-    }
-    return out;
+    return velmora::help_layout(lines, rows, columns);
 }
 
 }  // namespace velmora

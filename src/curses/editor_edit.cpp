@@ -15,23 +15,6 @@ namespace {
 
 using Line = Editor::Line;
 
-/// Joins UTF-16 surrogate halves that arrived as separate characters.
-Line recombine_surrogates(const Line& text) {
-    Line out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            out.push_back(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 bool alnum_class(char32_t c) { return charclass::is_alnum(c); }
 
 /// Removes every occurrence of `unit` from `text`.
@@ -47,7 +30,7 @@ Line without(Line text, const Line& unit) {
 
 Line Editor::insert_typed(Line text, bool apply_tab_rule) {
     if (text.empty()) return text;
-    Line combined = recombine_surrogates(text);
+    Line combined = join_surrogates(text);
     if (combined != text) {
         logger.debug("__DEBUG__: Changed " + to_utf8(text) + " to " + to_utf8(combined));
         logger.debug("Length: " + std::to_string(combined.size()) +
@@ -235,7 +218,10 @@ std::optional<Line> Editor::key_remove_chunk() {
         removed = row.substr(from.col, to.col - from.col);
         row.erase(from.col, to.col - from.col);
     } else {
-        removed = window_content[from.row].substr(from.col);
+        std::size_t total = window_content[from.row].size() - from.col + to.col + 1;
+        for (long long r = from.row + 1; r < to.row; ++r) total += window_content[r].size() + 1;
+        removed.reserve(total);
+        removed.append(window_content[from.row], from.col);
         removed.push_back(U'\n');
         for (long long r = from.row + 1; r < to.row; ++r) {
             removed += window_content[r];
@@ -280,13 +266,16 @@ void Editor::remove_chunk() {
     std::optional<Line> removed = key_remove_chunk();
     bool multi_line = removed && removed->find(U'\n') != Line::npos;
     history.add("_key_remove_chunk", multi_line, pre_cpos, cpos, pre_spos, spos, pre_selecting,
-                selecting, removed);
+                selecting, std::move(removed));
 }
 
 void Editor::add_chunk(const std::vector<Line>& rows) {
     Position start = cpos, pre_spos = spos;
     bool pre_selecting = selecting;
     Line joined;
+    std::size_t total = rows.size();
+    for (const Line& row : rows) total += row.size();
+    joined.reserve(total);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) joined.push_back(U'\n');
         joined += rows[i];
@@ -299,8 +288,9 @@ void Editor::add_chunk(const std::vector<Line>& rows) {
     } else {
         cpos = Position(start.row + n - 1, static_cast<long long>(rows.back().size()));
     }
-    history.add("_key_add_chunk", joined.find(U'\n') != Line::npos, start, cpos, pre_spos, spos,
-                pre_selecting, selecting, joined);
+    bool multi_line = joined.find(U'\n') != Line::npos;
+    history.add("_key_add_chunk", multi_line, start, cpos, pre_spos, spos, pre_selecting, selecting,
+                std::move(joined));
 }
 
 void Editor::add_chunk_text(const Line& text) {

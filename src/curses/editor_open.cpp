@@ -5,67 +5,28 @@
 #include <memory>
 
 #include "curses/editor.hpp"
-#include "curses/helper/ncurses_screen.hpp"
-#include "domain/errors.hpp"
-#include "persistence/config_io.hpp"
-#include "service/io/io_helper.hpp"
-#include "service/io/output.hpp"
-#include "service/status/logger.hpp"
+#include "curses/helper/terminal_session.hpp"
+#include "curses/helper/tool_questions.hpp"
 
 namespace velmora {
 
 namespace {
 
-/// After a failure or ^D with unsaved changes, asks on the plain terminal whether to save, then
-/// lets the failure travel on.
-[[noreturn]] void recover(Editor& editor, const std::exception_ptr& failure) {
-    if (!editor.unsaved_progress) std::rethrow_exception(failure);
-    bool interrupt = false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const KeyboardInterrupt&) {
-        interrupt = true;
-    } catch (...) {
-    }
-    if (!interrupt) logger.error("Oops..! Something went wrong.");
-    for (;;) {
-        out().write("Do you want to save the changes? [Y/N]");
-        out().flush();
-        std::optional<std::string> answer = IoHelper::read_terminal_line();
-        if (!answer) {
-            logger.warning(config_io::ABORT_EOF_MESSAGE);
-            std::rethrow_exception(failure);
-        }
-        std::string typed = *answer;
-        for (char& c : typed) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (typed == "N") std::rethrow_exception(failure);
-        if (typed == "Y" || typed == "J") break;
-    }
-    if (!editor.read_incomplete) editor.action_save();
-    if (editor.unsaved_progress) {
-        logger.error("Oops..! Something went wrong. The file could not be saved.");
-    } else {
-        logger.info("The file has been successfully saved.");
-    }
-    std::rethrow_exception(failure);
-}
-
-/// Runs one instance on a fresh terminal screen; the terminal is restored before a failure
-/// leaves.
+/// Runs one instance on a fresh terminal screen; after a failure or ^D with unsaved changes the
+/// plain terminal asks whether to save before the failure travels on.
 void run_instance(Editor& editor) {
-    std::exception_ptr failure;
-    {
-        NcursesScreen screen;
+    std::exception_ptr failure = run_on_terminal([&](Screen& screen) {
         editor.attach(screen);
-        try {
-            editor.build_file_upto();
-            editor.run();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        editor.detach();
-    }
-    if (failure) recover(editor, failure);
+        editor.build_file_upto();
+        editor.run();
+    });
+    editor.detach();
+    if (!failure) return;
+    recover_unsaved_changes(editor.unsaved_progress, [&] {
+        // A file that was not read completely is never saved over.
+        if (!editor.read_incomplete) editor.action_save();
+        return !editor.unsaved_progress;
+    }, failure);
 }
 
 }  // namespace

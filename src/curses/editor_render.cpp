@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "curses/editor.hpp"
+#include "curses/editor_syntax.hpp"
 #include "curses/helper/special_character.hpp"
 #include "curses/helper/status_bar.hpp"
 #include "service/status/logger.hpp"
@@ -64,9 +65,7 @@ std::string Editor::status_line(int columns) const {
     std::string debug_piece;
     if (EditorSettings::debug_mode) {
         auto [rows, cols] = getxymax();
-        debug_piece = " - Win: " + std::to_string(wpos.col + 1) + " " +
-                      std::to_string(wpos.row + 1) + " | " + std::to_string(rows) + "x" +
-                      std::to_string(cols);
+        debug_piece = window_debug_text(wpos.col, wpos.row, rows, cols);
     }
     return shorten_status_line(name, cursor_piece + saved_piece + debug_piece, columns);
 }
@@ -75,6 +74,7 @@ void Editor::render_screen() {
     if (!screen_) return;
     Screen& screen = *screen_;
     auto [rows, cols] = getxymax();
+    if (syntax) syntax->begin_frame();
     bool has_selection = selecting;
     auto [sel_from, sel_to] = selected_area();
     for (int sr = 0; sr < rows; ++sr) {

@@ -2,6 +2,7 @@
 
 #include "const/argconstants.hpp"
 #include "curses/editor.hpp"
+#include "curses/hex_editor.hpp"
 #include "service/io/io_helper.hpp"
 #include "domain/errors.hpp"
 #include "service/report/checksums.hpp"
@@ -75,17 +76,24 @@ std::vector<FileEntry> file_entries(const AppContext& ctx, const std::vector<std
 /// known ones, each time with the terminal as standard input and output.
 bool open_editors(AppContext& ctx) {
     bool editor_first = ctx.u_args.find_first(ARGS_EDITOR, ARGS_HEX_EDITOR, true).has_value();
-    if (!editor_first) return false;  // the hex editor opens here once it exists
+    bool hex_first = ctx.u_args.find_first(ARGS_HEX_EDITOR, ARGS_EDITOR, true).has_value();
+    if (!editor_first && !hex_first) return false;
     bool skip_binary = ctx.u_args[ARGS_PLAIN_ONLY];
+    auto open = [&](const std::vector<std::string>& paths) {
+        IoHelper::DupStdStreams terminal;
+        if (editor_first) {
+            Editor::open(file_entries(ctx, paths), skip_binary);
+        } else {
+            HexEditor::open(file_entries(ctx, paths));
+        }
+    };
     bool any = false;
     if (!ctx.u_args[ARGS_STDIN] && !ctx.unknown_files.empty()) {
-        IoHelper::DupStdStreams terminal;
-        Editor::open(file_entries(ctx, ctx.unknown_files), skip_binary);
+        open(ctx.unknown_files);
         any = true;
     }
     if (!ctx.known_files.empty()) {
-        IoHelper::DupStdStreams terminal;
-        Editor::open(file_entries(ctx, ctx.known_files), skip_binary);
+        open(ctx.known_files);
         any = true;
     }
     return any;

@@ -12,6 +12,7 @@
 #include "curses/editor.hpp"
 #include "curses/helper/recording_screen.hpp"
 #include "service/text/utf32.hpp"
+#include "screen_keys.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora::test {
@@ -33,18 +34,8 @@ protected:
         editor->build_file_upto();
         return *editor;
     }
-    /// Queues one key: "^X" a control character, "KEY_..." or "k..." a named key code, anything
-    /// else typed text.
-    void push(const std::string& name) {
-        if (name.size() == 2 && name[0] == '^') {
-            screen.push_text(
-                std::u32string(1, static_cast<char32_t>(name[1] == '?' ? 127 : name[1] - 64)));
-        } else if (name.rfind("KEY_", 0) == 0 || (name.size() > 1 && name[0] == 'k')) {
-            screen.push_named(name);
-        } else {
-            screen.push_text(to_u32(name));
-        }
-    }
+    /// Queues one key (see push_key).
+    void push(const std::string& name) { push_key(screen, name); }
     /// Each key a separate event, as keys typed slower than the screen is drawn.
     void keys(const std::vector<std::string>& names) {
         for (const std::string& name : names) {

@@ -216,6 +216,17 @@ NcursesScreen::NcursesScreen() : state_(std::make_unique<State>()) {
     cbreak();
     keypad(stdscr, TRUE);
     keypad(s.input, TRUE);
+#if NCURSES_EXT_FUNCS
+    // Terminal multiplexers send Home and End in the VT220 form whatever TERM says; where the
+    // terminal's description names other bytes for them, they would arrive as Escape and text
+    // and be typed into the document.
+    for (const auto& [bytes, code] : {std::pair<const char*, int>{"\033[1~", KEY_HOME},
+                                      {"\033[4~", KEY_END},
+                                      {"\033[7~", KEY_HOME},
+                                      {"\033[8~", KEY_END}}) {
+        if (key_defined(bytes) == 0) define_key(bytes, code);
+    }
+#endif
     mousemask(ALL_MOUSE_EVENTS, nullptr);
     mouseinterval(100);
 #if NCURSES_EXT_FUNCS

@@ -23,4 +23,9 @@ std::string shorten_status_line(const std::string& name, const std::string& rest
     return "File: ..." + tail + " | Help: F1 | " + rest;
 }
 
+std::string window_debug_text(long long window_col, long long window_row, int rows, int columns) {
+    return " - Win: " + std::to_string(window_col + 1) + " " + std::to_string(window_row + 1) +
+           " | " + std::to_string(rows) + "x" + std::to_string(columns);
+}
+
 }  // namespace velmora

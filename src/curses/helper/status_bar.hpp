@@ -16,4 +16,8 @@ void draw_bar(Screen& screen, int row, std::string_view text, int pair);
 /// to what fits: "File: ...{end of name} | Help: F1 | {rest}".
 std::string shorten_status_line(const std::string& name, const std::string& rest, int columns);
 
+/// The debug mode's part of a status line: " - Win: {col + 1} {row + 1} | {rows}x{columns}" for
+/// the window's origin and the size of the text area.
+std::string window_debug_text(long long window_col, long long window_row, int rows, int columns);
+
 }  // namespace velmora

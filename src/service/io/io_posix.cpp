@@ -94,16 +94,32 @@ void copy_stream_to_file(int source, const std::string& source_name, const std::
 
 namespace {
 
-void write_in_place(const std::string& path, std::string_view bytes,
-                    const std::string& short_write_message) {
+/// Writes what `produce` gives into `fd`; a failed write throws with `message`, or with the
+/// operating system's reason when `message` is empty.
+void write_produced(int fd, const ContentProducer& produce, const std::string& path,
+                    const std::string& message) {
+    produce([&](std::string_view piece) {
+        if (write_all(fd, piece)) return;
+        int err = errno;
+        if (message.empty()) throw os_error(err, path);
+        throw IoError(err, message);
+    });
+}
+
+void write_in_place(const std::string& path, const ContentProducer& produce,
+                    const std::string& message) {
     int fd;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw os_error(errno, path);
     FileDescriptor file(fd);
-    if (!write_all(fd, bytes)) throw IoError(errno, short_write_message);
-    if (::close(file.release()) != 0 && errno != EINTR) throw IoError(errno, short_write_message);
+    write_produced(fd, produce, path, message);
+    if (::close(file.release()) != 0 && errno != EINTR) {
+        int err = errno;
+        if (message.empty()) throw os_error(err, path);
+        throw IoError(err, message);
+    }
 }
 
 mode_t current_umask() {
@@ -119,17 +135,46 @@ std::string directory_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+/// Removes the temporary file unless the rename took it.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    ~TemporaryFile() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    void keep() { path_.clear(); }
+
+  private:
+    std::string path_;
+};
+
+IoError not_replaceable(const std::string& path) {
+    return IoError(EINVAL, "Only a regular file can be saved here: " + quoted_form(path));
+}
+
 }  // namespace
 
 void replace_file_content(const std::string& path, std::string_view bytes,
                           const std::string& short_write_message) {
+    replace_file_content(
+        path, [bytes](const std::function<void(std::string_view)>& write) { write(bytes); },
+        ReplaceOptions{short_write_message, true});
+}
+
+void replace_file_content(const std::string& path, const ContentProducer& produce,
+                          const ReplaceOptions& options) {
+    const std::string& message = options.short_write_message;
     // A symbolic link stays a link: the file it points to is replaced.
     std::string target = path;
     struct stat lst {};
     if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
         char* real = ::realpath(path.c_str(), nullptr);
         if (real == nullptr) {
-            write_in_place(path, bytes, short_write_message);  // dangling: create its target
+            // Dangling: its target is created.
+            if (!options.allow_in_place) throw os_error(errno, path);
+            write_in_place(path, produce, message);
             return;
         }
         target = real;
@@ -139,7 +184,8 @@ void replace_file_content(const std::string& path, std::string_view bytes,
     bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) throw os_error(EISDIR, path);
     if (exists && !S_ISREG(st.st_mode)) {
-        write_in_place(target, bytes, short_write_message);
+        if (!options.allow_in_place) throw not_replaceable(path);
+        write_in_place(target, produce, message);
         return;
     }
     // Like opening it for writing, a file without write permission is refused.
@@ -153,16 +199,16 @@ void replace_file_content(const std::string& path, std::string_view bytes,
     if (fd < 0) {
         int err = errno;
         // A writable file in a directory we may not write to: write it in place.
-        if (exists && (err == EACCES || err == EPERM)) {
-            write_in_place(target, bytes, short_write_message);
+        if (exists && (err == EACCES || err == EPERM) && options.allow_in_place) {
+            write_in_place(target, produce, message);
             return;
         }
         throw os_error(err, path);
     }
+    TemporaryFile guard(temp);
     FileDescriptor file(fd);
-    auto fail = [&](int err, const std::string& message) {
-        file.reset();
-        ::unlink(temp.c_str());
+    auto fail = [&](int err) {
+        if (message.empty()) throw os_error(err, path);
         throw IoError(err, message);
     };
     mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~current_umask());
@@ -172,18 +218,11 @@ void replace_file_content(const std::string& path, std::string_view bytes,
         }
     }
     ::fchmod(fd, mode);
-    if (!write_all(fd, bytes)) fail(errno, short_write_message);
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) fail(errno, short_write_message);
-    if (::close(file.release()) != 0 && errno != EINTR) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        throw IoError(err, short_write_message);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        throw os_error(err, path);
-    }
+    write_produced(fd, produce, path, message);
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) fail(errno);
+    if (::close(file.release()) != 0 && errno != EINTR) fail(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0) throw os_error(errno, path);
+    guard.keep();
 }
 
 }  // namespace velmora::io_posix

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -61,5 +62,23 @@ void copy_stream_to_file(int source, const std::string& source_name, const std::
 /// place. A short write fails with `short_write_message`, leaving a regular target untouched.
 void replace_file_content(const std::string& path, std::string_view bytes,
                           const std::string& short_write_message);
+
+/// Produces new content piece by piece through the function it is given.
+using ContentProducer = std::function<void(const std::function<void(std::string_view)>& write)>;
+
+struct ReplaceOptions {
+    /// The message of a failed write; empty: the operating system's reason with the path.
+    std::string short_write_message;
+    /// Whether targets that cannot be replaced by a rename (devices, pipes, a writable file in a
+    /// directory we may not write to) are written in place. Off when the content is produced
+    /// from the target itself: truncating it first would destroy the source.
+    bool allow_in_place = true;
+};
+
+/// As above, with the content streamed from `produce`, so that it never has to be held whole.
+/// Whatever fails on the way (a write, or `produce` itself) removes the temporary file and leaves
+/// the target as it was.
+void replace_file_content(const std::string& path, const ContentProducer& produce,
+                          const ReplaceOptions& options);
 
 }  // namespace velmora::io_posix

@@ -65,6 +65,10 @@ void StatusLogger::write_raw(std::string_view text) {
         }
         return;
     }
+    if (capture_ != nullptr) {
+        *capture_ += text;
+        return;
+    }
     if (hold_depth_ > 0) {
         held_text_ += text;
         return;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "const/colorconstants.hpp"
 
@@ -58,6 +59,10 @@ public:
     /// its hold(false). The debug log file is written at once either way.
     void hold(bool on);
     bool held() const { return hold_depth_ > 0; }
+    /// While set, messages for standard error are appended to `*into` instead (a full-screen
+    /// tool shows its own message for them); nullptr ends it. The debug log file is written at
+    /// once either way. Returns the capture it replaces.
+    std::string* capture(std::string* into) { return std::exchange(capture_, into); }
 
 private:
     template <typename T>
@@ -78,6 +83,7 @@ private:
     int stderr_write_error_ = 0;
     int hold_depth_ = 0;
     std::string held_text_;
+    std::string* capture_ = nullptr;
 };
 
 extern StatusLogger logger;
@@ -97,6 +103,22 @@ public:
 
 private:
     StatusLogger& target_;
+};
+
+/// Collects what the logger would write to standard error for the life of the object.
+class LoggerCapture {
+public:
+    explicit LoggerCapture(StatusLogger& target = logger)
+        : target_(target), outer_(target_.capture(&text_)) {}
+    ~LoggerCapture() { target_.capture(outer_); }
+    LoggerCapture(const LoggerCapture&) = delete;
+    LoggerCapture& operator=(const LoggerCapture&) = delete;
+    const std::string& text() const { return text_; }
+
+private:
+    StatusLogger& target_;
+    std::string text_;
+    std::string* outer_;
 };
 
 inline constexpr std::string_view DEBUG_LOG_FILE = "vlx_debug.log";

@@ -1,0 +1,177 @@
+// The hex editor's commands: save, reload, quit, interrupt, resize, and the jump and insert-text
+// prompts.
+
+#include <algorithm>
+#include <limits>
+
+#include "curses/helper/prompt_input.hpp"
+#include "curses/helper/tool_questions.hpp"
+#include "curses/hex_editor.hpp"
+#include "domain/errors.hpp"
+#include "service/io/io_posix.hpp"
+#include "service/status/logger.hpp"
+#include "service/text/text_escapes.hpp"
+#include "service/text/utf32.hpp"
+
+namespace velmora {
+
+namespace {
+
+QuestionHooks hooks_of(HexEditor& editor) {
+    return {[&editor](const std::string& msg) { editor.action_render_scr(msg); },
+            [&editor] { return editor.prompt_key(); }};
+}
+
+/// Characters for Ctrl+Backspace and Ctrl+Delete runs in the insert prompt.
+bool alnum_class(char32_t c) { return charclass::is_alnum(c); }
+
+}  // namespace
+
+KeyEvent HexEditor::prompt_key() {
+    std::optional<KeyEvent> event = reader_keys_->next(true);
+    if (!event) throw VelmoraError("OSError", "The terminal stopped delivering keys.");
+    if (event->is_text && (event->text == U"\x1bs" || event->text == U"\x1bS")) {
+        event->action = "_action_save";  // Alt+S
+    }
+    if (event->action == "_action_resize") {
+        action_resize();
+        render_screen();
+    } else if (event->action == "_action_background") {
+        dispatch_action(event->action);
+    }
+    return *event;
+}
+
+bool HexEditor::action_save() {
+    // Everything not yet read comes along, so the editor still holds the whole content if the
+    // write fails.
+    grid.load_all();
+    try {
+        io_posix::replace_file_content(
+            file,
+            [this](const std::function<void(std::string_view)>& write) {
+                grid.stream_bytes(write);
+            },
+            io_posix::ReplaceOptions{"", false});
+    } catch (const KeyboardInterrupt&) {
+        throw;
+    } catch (const std::exception& e) {
+        show_file_error(e.what(), true);
+        return true;
+    }
+    changes_made = true;
+    unsaved_progress = false;
+    error_bar.clear();
+    status_bar_size = 1;
+    setup_file(false);
+    return true;
+}
+
+bool HexEditor::action_reload() {
+    if (ask_to_reload(hooks_of(*this))) setup_file(true);
+    return true;
+}
+
+bool HexEditor::action_quit() {
+    if (!unsaved_progress) return false;
+    return ask_to_save_changes(
+        hooks_of(*this), [this] { return unsaved_progress; },
+        [this] {
+            action_save();
+            return true;
+        },
+        [this] {
+            open_next_idx.reset();
+            open_next_hash.reset();
+        });
+}
+
+bool HexEditor::action_interrupt() {
+    logger.debug("Interrupting...");
+    throw ForcedClose();
+}
+
+bool HexEditor::action_resize() {
+    if (screen_) {
+        screen_->update_size();
+        screen_->clear();
+    }
+    return true;
+}
+
+bool HexEditor::action_jump() {
+    PromptInput input;
+    auto no_class = [](char32_t) { return true; };
+    for (;;) {
+        action_render_scr(input.render("Confirm: [y]es, [n]o - Jump to byte: 0x"));
+        KeyEvent event = prompt_key();
+        const std::string& a = event.action;
+        if (a == "_action_quit" || a == "_action_interrupt") return true;
+        bool confirm = a == "_action_jump" || a == "_key_enter";
+        if (a == "_action_paste") {
+            if (std::optional<std::u32string> pasted = clipboard_text()) {
+                input.append(hex_digits_of(*pasted));
+            }
+        } else if (a == "_key_ctl_backspace") {
+            input.delete_before();
+        } else if (a == "_key_dl") {
+            input.delete_after();
+        } else if (input.handle_edit_key(event, no_class)) {
+        } else if (a == "_key_string" && event.is_text) {
+            for (char32_t c : event.text) {
+                char32_t upper = hex_key_upper(c);
+                if (c == U'\x1b' || upper == U'N') return true;
+                if (upper == U'Y' || upper == U'J') {
+                    confirm = true;
+                    break;
+                }
+                if (is_hex_key(c)) input.insert(std::u32string(1, upper));
+            }
+        }
+        if (!confirm) continue;
+        if (!input.text.empty()) {
+            // Offsets past the end land on the last byte; so do those too large to count.
+            constexpr long long LIMIT = std::numeric_limits<long long>::max() / 64;
+            long long offset = 0;
+            for (char32_t c : input.text) {
+                int digit =
+                    c <= U'9' ? static_cast<int>(c - U'0') : static_cast<int>(c - U'A' + 10);
+                offset = std::min(LIMIT, offset * 16 + digit);
+            }
+            cpos = Position(offset / grid.columns(), offset % grid.columns());
+        }
+        return true;
+    }
+}
+
+bool HexEditor::action_insert() {
+    PromptInput input;
+    for (;;) {
+        action_render_scr(input.render("Confirm: 'ENTER' - Insert char(s): "));
+        KeyEvent event = prompt_key();
+        const std::string& a = event.action;
+        if (a == "_action_quit" || a == "_action_interrupt") return true;
+        if (a == "_action_paste") {
+            if (std::optional<std::u32string> pasted = clipboard_text()) input.append(*pasted);
+            continue;
+        }
+        if (a == "_action_insert" || a == "_key_enter") break;
+        if (input.handle_edit_key(event, alnum_class)) continue;
+        if (a == "_key_string" && event.is_text) {
+            if (event.text.find(U'\x1b') != std::u32string::npos) return true;
+            input.insert(event.text);
+        }
+    }
+    std::string text = to_utf8(join_surrogates(input.text));
+    if (HexEditorSettings::unicode_escaped_insert) {
+        if (std::optional<std::string> decoded = try_decode_unicode_escapes(text)) text = *decoded;
+    }
+    for (unsigned char byte : text) {
+        insert_byte_value(byte);
+        prepare_view();
+    }
+    unsaved_progress = true;
+    return true;
+}
+
+}  // namespace velmora

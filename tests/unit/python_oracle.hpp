@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "run_binary.hpp"
+
 namespace velmora::test {
 
 /// The path of python3 on PATH, or empty when there is none.
@@ -31,7 +33,10 @@ inline std::string find_python3() {
 }
 
 inline bool python3_available() {
-    static const bool available = std::system("python3 -c 'pass' >/dev/null 2>&1") == 0;
+    static const bool available = [] {
+        std::string python = find_python3();
+        return !python.empty() && run_binary(python, {"-c", "pass"}).status == 0;
+    }();
     return available;
 }
 
@@ -69,13 +74,15 @@ inline std::optional<std::vector<std::string>> run_python(const std::string& scr
         std::ofstream in(dir + "/in.txt");
         for (const std::string& s : inputs) in << to_hex(s) << "\n";
     }
-    std::string command = "python3 " + dir + "/oracle.py " + dir + "/in.txt > " + dir + "/out.txt";
-    int status = std::system(command.c_str());
+    RunOptions options;
+    options.timeout = std::chrono::minutes(5);
+    RunResult result = run_binary(find_python3(), {dir + "/oracle.py", dir + "/in.txt"}, options);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    if (result.status != 0) return std::nullopt;
     std::vector<std::string> lines;
-    std::ifstream out(dir + "/out.txt");
+    std::istringstream out(result.out);
     for (std::string line; std::getline(out, line);) lines.push_back(line);
-    std::system(("rm -rf " + dir).c_str());
-    if (status != 0) return std::nullopt;
     return lines;
 }
 

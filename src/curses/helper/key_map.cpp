@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "service/text/text_escapes.hpp"
 #include "service/text/utf8.hpp"
 
 namespace velmora {
@@ -288,22 +289,7 @@ bool is_numeric(char32_t c) {
 
 bool is_alnum(char32_t c) { return is_alpha(c) || is_decimal(c) || is_numeric(c); }
 
-bool is_printable(char32_t c) {
-    if (c == U' ') return true;
-    switch (category(c)) {
-        case U_CONTROL_CHAR:
-        case U_FORMAT_CHAR:
-        case U_SURROGATE:
-        case U_PRIVATE_USE_CHAR:
-        case U_UNASSIGNED:
-        case U_LINE_SEPARATOR:
-        case U_PARAGRAPH_SEPARATOR:
-        case U_SPACE_SEPARATOR:
-            return false;
-        default:
-            return true;
-    }
-}
+bool is_printable(char32_t c) { return is_printable_character(c); }
 
 bool all_space(std::u32string_view s) { return all_of_class(s, is_space); }
 bool all_alnum(std::u32string_view s) { return all_of_class(s, is_alnum); }

@@ -92,8 +92,9 @@ SyntaxHighlighter::SyntaxHighlighter(const LanguageDefinition& def)
         if (!extra.empty()) parts.push_back(extra);
     }
     for (const auto& [group, type] : def.extra_group_to_token) {
+        const std::string& name = group;  // a lambda cannot capture a structured binding everywhere
         auto it = std::find_if(group_map.begin(), group_map.end(),
-                               [&](const auto& entry) { return entry.first == group; });
+                               [&](const auto& entry) { return entry.first == name; });
         if (it != group_map.end()) {
             it->second = type;
         } else {

@@ -5,7 +5,7 @@
 
 #include "curses/editor.hpp"
 #include "curses/editor_syntax.hpp"
-#include "curses/helper/special_character.hpp"
+#include "curses/helper/character_cells.hpp"
 #include "curses/helper/status_bar.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/utf32.hpp"

@@ -15,7 +15,7 @@ namespace velmora {
 namespace {
 
 using Args = std::vector<Value>;
-using Impl = Value (*)(const MethodSpec&, const Value&, const Args&, Evaluation&);
+using Impl = Value (*)(const MethodEntry&, const Value&, const Args&, Evaluation&);
 
 // --- searching --------------------------------------------------------------------------------
 
@@ -66,24 +66,24 @@ std::size_t count_occurrences(std::u32string_view text, std::u32string_view need
 
 // --- argument checks ---------------------------------------------------------------------------
 
-std::string call_name(const MethodSpec& spec) { return to_utf8(spec.name) + "()"; }
+std::string call_name(const MethodEntry& entry) { return to_utf8(entry.name) + "()"; }
 
-const Value& text_arg(const MethodSpec& spec, const Value& self, const Args& args, std::size_t i) {
-    if (args[i].type != Value::Type::TEXT) fail_operands(call_name(spec), self.type, args[i].type);
+const Value& text_arg(const MethodEntry& entry, const Value& self, const Args& args, std::size_t i) {
+    if (args[i].type != Value::Type::TEXT) fail_operands(call_name(entry), self.type, args[i].type);
     return args[i];
 }
 
-long long integer_arg(const MethodSpec& spec, const Value& self, const Args& args, std::size_t i) {
+long long integer_arg(const MethodEntry& entry, const Value& self, const Args& args, std::size_t i) {
     if (args[i].type != Value::Type::INTEGER) {
-        fail_operands(call_name(spec), self.type, args[i].type);
+        fail_operands(call_name(entry), self.type, args[i].type);
     }
     return args[i].integer;
 }
 
 /// The fill character of center, ljust and rjust (a blank when not given).
-char32_t fill_arg(const MethodSpec& spec, const Value& self, const Args& args) {
+char32_t fill_arg(const MethodEntry& entry, const Value& self, const Args& args) {
     if (args.size() < 2) return U' ';
-    const Value& fill = text_arg(spec, self, args, 1);
+    const Value& fill = text_arg(entry, self, args, 1);
     if (fill.text.size() != 1) {
         throw FunctionError("the fill character must be exactly one character long");
     }
@@ -97,30 +97,30 @@ Value produce(Evaluation& ev, std::u32string text) {
 
 // --- methods -----------------------------------------------------------------------------------
 
-Value run_test(const MethodSpec& spec, const Value& self, const Args&, Evaluation&) {
-    return Value::of_truth((*find_text_test(spec.name))(self.text));
+Value run_test(const MethodEntry& entry, const Value& self, const Args&, Evaluation&) {
+    return Value::of_truth((*find_text_test(entry.name))(self.text));
 }
 
-Value run_transform(const MethodSpec& spec, const Value& self, const Args&, Evaluation& ev) {
+Value run_transform(const MethodEntry& entry, const Value& self, const Args&, Evaluation& ev) {
     std::u32string out;
     std::size_t limit = ev.budget.available();
-    if (!(*find_text_transform(spec.name))(ev.mapper, self.text, out, limit)) {
+    if (!(*find_text_transform(entry.name))(ev.mapper, self.text, out, limit)) {
         fail_result_too_long();
     }
     return produce(ev, std::move(out));
 }
 
-Value run_strip(const MethodSpec& spec, const Value& self, const Args& args, Evaluation&) {
-    bool leading = spec.name != U"rstrip";
-    bool trailing = spec.name != U"lstrip";
+Value run_strip(const MethodEntry& entry, const Value& self, const Args& args, Evaluation&) {
+    bool leading = entry.name != U"rstrip";
+    bool trailing = entry.name != U"lstrip";
     if (args.empty()) return self.part(strip_text(self.text, leading, trailing));
-    const Value& chars = text_arg(spec, self, args, 0);
+    const Value& chars = text_arg(entry, self, args, 0);
     return self.part(strip_chars(self.text, chars.text, leading, trailing));
 }
 
-Value run_replace(const MethodSpec& spec, const Value& self, const Args& args, Evaluation& ev) {
-    std::u32string_view old_text = text_arg(spec, self, args, 0).text;
-    std::u32string_view new_text = text_arg(spec, self, args, 1).text;
+Value run_replace(const MethodEntry& entry, const Value& self, const Args& args, Evaluation& ev) {
+    std::u32string_view old_text = text_arg(entry, self, args, 0).text;
+    std::u32string_view new_text = text_arg(entry, self, args, 1).text;
     std::u32string_view text = self.text;
     std::size_t count = count_occurrences(text, old_text);
     // Checked before building: count * len(new) can overflow for long texts.
@@ -152,21 +152,21 @@ Value run_replace(const MethodSpec& spec, const Value& self, const Args& args, E
     return Value::of_text(std::move(out));
 }
 
-Value run_affix(const MethodSpec& spec, const Value& self, const Args& args, Evaluation&) {
-    std::u32string_view affix = text_arg(spec, self, args, 0).text;
+Value run_affix(const MethodEntry& entry, const Value& self, const Args& args, Evaluation&) {
+    std::u32string_view affix = text_arg(entry, self, args, 0).text;
     std::u32string_view text = self.text;
     if (affix.size() > text.size()) return Value::of_truth(false);
-    std::size_t at = spec.name == U"startswith" ? 0 : text.size() - affix.size();
+    std::size_t at = entry.name == U"startswith" ? 0 : text.size() - affix.size();
     return Value::of_truth(text.substr(at, affix.size()) == affix);
 }
 
-Value run_count(const MethodSpec& spec, const Value& self, const Args& args, Evaluation&) {
-    std::u32string_view needle = text_arg(spec, self, args, 0).text;
+Value run_count(const MethodEntry& entry, const Value& self, const Args& args, Evaluation&) {
+    std::u32string_view needle = text_arg(entry, self, args, 0).text;
     return Value::of_integer(static_cast<long long>(count_occurrences(self.text, needle)));
 }
 
-Value run_find(const MethodSpec& spec, const Value& self, const Args& args, Evaluation&) {
-    std::u32string_view needle = text_arg(spec, self, args, 0).text;
+Value run_find(const MethodEntry& entry, const Value& self, const Args& args, Evaluation&) {
+    std::u32string_view needle = text_arg(entry, self, args, 0).text;
     std::size_t at = TextFinder(needle).find(self.text, 0);
     return Value::of_integer(at == std::u32string_view::npos ? -1 : static_cast<long long>(at));
 }
@@ -183,15 +183,15 @@ Value pad(const Value& self, long long width, long long left, char32_t fill, Eva
     return Value::of_text(std::move(out));
 }
 
-Value run_justify(const MethodSpec& spec, const Value& self, const Args& args, Evaluation& ev) {
-    long long width = integer_arg(spec, self, args, 0);
-    char32_t fill = fill_arg(spec, self, args);
+Value run_justify(const MethodEntry& entry, const Value& self, const Args& args, Evaluation& ev) {
+    long long width = integer_arg(entry, self, args, 0);
+    char32_t fill = fill_arg(entry, self, args);
     long long margin = width - static_cast<long long>(self.text.size());
     if (margin <= 0) return self;
     long long left = 0;
-    if (spec.name == U"rjust") {
+    if (entry.name == U"rjust") {
         left = margin;
-    } else if (spec.name == U"center") {
+    } else if (entry.name == U"center") {
         // An odd margin puts the extra character on the left when the width is odd, as
         // Python's str.center does.
         left = margin / 2 + (margin & width & 1);
@@ -199,8 +199,8 @@ Value run_justify(const MethodSpec& spec, const Value& self, const Args& args, E
     return pad(self, width, left, fill, ev);
 }
 
-Value run_zfill(const MethodSpec& spec, const Value& self, const Args& args, Evaluation& ev) {
-    long long width = integer_arg(spec, self, args, 0);
+Value run_zfill(const MethodEntry& entry, const Value& self, const Args& args, Evaluation& ev) {
+    long long width = integer_arg(entry, self, args, 0);
     long long margin = width - static_cast<long long>(self.text.size());
     if (margin <= 0) return self;
     if (static_cast<unsigned long long>(width) > ev.budget.available()) fail_result_too_long();
@@ -220,12 +220,12 @@ Value run_zfill(const MethodSpec& spec, const Value& self, const Args& args, Eva
 
 // --- functions ---------------------------------------------------------------------------------
 
-Value run_len(const MethodSpec& spec, const Value&, const Args& args, Evaluation&) {
-    if (args[0].type != Value::Type::TEXT) fail_operand(call_name(spec), args[0].type);
+Value run_len(const MethodEntry& entry, const Value&, const Args& args, Evaluation&) {
+    if (args[0].type != Value::Type::TEXT) fail_operand(call_name(entry), args[0].type);
     return Value::of_integer(static_cast<long long>(args[0].text.size()));
 }
 
-Value run_str(const MethodSpec&, const Value&, const Args& args, Evaluation& ev) {
+Value run_str(const MethodEntry&, const Value&, const Args& args, Evaluation& ev) {
     const Value& v = args[0];
     if (v.type == Value::Type::TEXT) return v;
     std::string digits =
@@ -274,7 +274,7 @@ long long parse_integer(std::u32string_view original) {
     return -value;
 }
 
-Value run_int(const MethodSpec&, const Value&, const Args& args, Evaluation&) {
+Value run_int(const MethodEntry&, const Value&, const Args& args, Evaluation&) {
     const Value& v = args[0];
     if (v.type == Value::Type::INTEGER) return v;
     if (v.type == Value::Type::TRUTH) return Value::of_integer(v.truth ? 1 : 0);
@@ -282,7 +282,7 @@ Value run_int(const MethodSpec&, const Value&, const Args& args, Evaluation&) {
 }
 
 struct MethodEntry {
-    MethodSpec spec;
+    MethodEntry entry;
     Impl impl;
 };
 
@@ -329,26 +329,26 @@ const MethodEntry METHODS[] = {
 
 }  // namespace
 
-const MethodSpec* find_method(std::u32string_view name, bool function) {
+const MethodEntry* find_method(std::u32string_view name, bool function) {
     for (const MethodEntry& entry : METHODS) {
-        if (entry.spec.name == name && entry.spec.function == function) return &entry.spec;
+        if (entry.entry.name == name && entry.entry.function == function) return &entry.entry;
     }
     return nullptr;
 }
 
-std::string arity_message(const MethodSpec& spec) {
-    std::string count = std::to_string(spec.min_args);
-    if (spec.max_args != spec.min_args) count += " or " + std::to_string(spec.max_args);
-    return call_name(spec) + " takes " + count + " arguments";
+std::string arity_message(const MethodEntry& entry) {
+    std::string count = std::to_string(entry.min_args);
+    if (entry.max_args != entry.min_args) count += " or " + std::to_string(entry.max_args);
+    return call_name(entry) + " takes " + count + " arguments";
 }
 
-Value call_method(const MethodSpec& spec, const Value& self, const std::vector<Value>& args,
+Value call_method(const MethodEntry& entry, const Value& self, const std::vector<Value>& args,
                   Evaluation& evaluation) {
-    if (!spec.function && self.type != Value::Type::TEXT) fail_operand(call_name(spec), self.type);
+    if (!entry.function && self.type != Value::Type::TEXT) fail_operand(call_name(entry), self.type);
     for (const MethodEntry& entry : METHODS) {
-        if (&entry.spec == &spec) return entry.impl(spec, self, args, evaluation);
+        if (&entry.entry == &entry) return entry.impl(entry, self, args, evaluation);
     }
-    throw FunctionError("unknown method '" + to_utf8(spec.name) + "'");
+    throw FunctionError("unknown method '" + to_utf8(entry.name) + "'");
 }
 
 bool text_contains(std::u32string_view text, std::u32string_view needle) {

@@ -43,7 +43,7 @@ struct SyntaxNode {
     Kind kind = Kind::LITERAL;
     std::vector<std::unique_ptr<SyntaxNode>> operands;
     std::vector<Comparison> comparisons;
-    const MethodSpec* method = nullptr;
+    const MethodEntry* method = nullptr;
     Value literal;
 };
 

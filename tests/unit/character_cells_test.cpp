@@ -1,4 +1,4 @@
-#include "curses/helper/special_character.hpp"
+#include "curses/helper/character_cells.hpp"
 
 #include <gtest/gtest.h>
 

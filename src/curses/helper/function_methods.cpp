@@ -15,7 +15,7 @@ namespace velmora {
 namespace {
 
 using Args = std::vector<Value>;
-using Impl = Value (*)(const MethodEntry&, const Value&, const Args&, Evaluation&);
+using Impl = Value (*)(const MethodSignature&, const Value&, const Args&, Evaluation&);
 
 // --- searching --------------------------------------------------------------------------------
 
@@ -66,24 +66,27 @@ std::size_t count_occurrences(std::u32string_view text, std::u32string_view need
 
 // --- argument checks ---------------------------------------------------------------------------
 
-std::string call_name(const MethodEntry& entry) { return to_utf8(entry.name) + "()"; }
+std::string call_name(const MethodSignature& signature) { return to_utf8(signature.name) + "()"; }
 
-const Value& text_arg(const MethodEntry& entry, const Value& self, const Args& args, std::size_t i) {
-    if (args[i].type != Value::Type::TEXT) fail_operands(call_name(entry), self.type, args[i].type);
+const Value& text_arg(const MethodSignature& signature, const Value& self, const Args& args,
+                      std::size_t i) {
+    if (args[i].type != Value::Type::TEXT)
+        fail_operands(call_name(signature), self.type, args[i].type);
     return args[i];
 }
 
-long long integer_arg(const MethodEntry& entry, const Value& self, const Args& args, std::size_t i) {
+long long integer_arg(const MethodSignature& signature, const Value& self, const Args& args,
+                      std::size_t i) {
     if (args[i].type != Value::Type::INTEGER) {
-        fail_operands(call_name(entry), self.type, args[i].type);
+        fail_operands(call_name(signature), self.type, args[i].type);
     }
     return args[i].integer;
 }
 
 /// The fill character of center, ljust and rjust (a blank when not given).
-char32_t fill_arg(const MethodEntry& entry, const Value& self, const Args& args) {
+char32_t fill_arg(const MethodSignature& signature, const Value& self, const Args& args) {
     if (args.size() < 2) return U' ';
-    const Value& fill = text_arg(entry, self, args, 1);
+    const Value& fill = text_arg(signature, self, args, 1);
     if (fill.text.size() != 1) {
         throw FunctionError("the fill character must be exactly one character long");
     }
@@ -97,30 +100,33 @@ Value produce(Evaluation& ev, std::u32string text) {
 
 // --- methods -----------------------------------------------------------------------------------
 
-Value run_test(const MethodEntry& entry, const Value& self, const Args&, Evaluation&) {
-    return Value::of_truth((*find_text_test(entry.name))(self.text));
+Value run_test(const MethodSignature& signature, const Value& self, const Args&, Evaluation&) {
+    return Value::of_truth((*find_text_test(signature.name))(self.text));
 }
 
-Value run_transform(const MethodEntry& entry, const Value& self, const Args&, Evaluation& ev) {
+Value run_transform(const MethodSignature& signature, const Value& self, const Args&,
+                    Evaluation& ev) {
     std::u32string out;
     std::size_t limit = ev.budget.available();
-    if (!(*find_text_transform(entry.name))(ev.mapper, self.text, out, limit)) {
+    if (!(*find_text_transform(signature.name))(ev.mapper, self.text, out, limit)) {
         fail_result_too_long();
     }
     return produce(ev, std::move(out));
 }
 
-Value run_strip(const MethodEntry& entry, const Value& self, const Args& args, Evaluation&) {
-    bool leading = entry.name != U"rstrip";
-    bool trailing = entry.name != U"lstrip";
+Value run_strip(const MethodSignature& signature, const Value& self, const Args& args,
+                Evaluation&) {
+    bool leading = signature.name != U"rstrip";
+    bool trailing = signature.name != U"lstrip";
     if (args.empty()) return self.part(strip_text(self.text, leading, trailing));
-    const Value& chars = text_arg(entry, self, args, 0);
+    const Value& chars = text_arg(signature, self, args, 0);
     return self.part(strip_chars(self.text, chars.text, leading, trailing));
 }
 
-Value run_replace(const MethodEntry& entry, const Value& self, const Args& args, Evaluation& ev) {
-    std::u32string_view old_text = text_arg(entry, self, args, 0).text;
-    std::u32string_view new_text = text_arg(entry, self, args, 1).text;
+Value run_replace(const MethodSignature& signature, const Value& self, const Args& args,
+                  Evaluation& ev) {
+    std::u32string_view old_text = text_arg(signature, self, args, 0).text;
+    std::u32string_view new_text = text_arg(signature, self, args, 1).text;
     std::u32string_view text = self.text;
     std::size_t count = count_occurrences(text, old_text);
     // Checked before building: count * len(new) can overflow for long texts.
@@ -152,21 +158,23 @@ Value run_replace(const MethodEntry& entry, const Value& self, const Args& args,
     return Value::of_text(std::move(out));
 }
 
-Value run_affix(const MethodEntry& entry, const Value& self, const Args& args, Evaluation&) {
-    std::u32string_view affix = text_arg(entry, self, args, 0).text;
+Value run_affix(const MethodSignature& signature, const Value& self, const Args& args,
+                Evaluation&) {
+    std::u32string_view affix = text_arg(signature, self, args, 0).text;
     std::u32string_view text = self.text;
     if (affix.size() > text.size()) return Value::of_truth(false);
-    std::size_t at = entry.name == U"startswith" ? 0 : text.size() - affix.size();
+    std::size_t at = signature.name == U"startswith" ? 0 : text.size() - affix.size();
     return Value::of_truth(text.substr(at, affix.size()) == affix);
 }
 
-Value run_count(const MethodEntry& entry, const Value& self, const Args& args, Evaluation&) {
-    std::u32string_view needle = text_arg(entry, self, args, 0).text;
+Value run_count(const MethodSignature& signature, const Value& self, const Args& args,
+                Evaluation&) {
+    std::u32string_view needle = text_arg(signature, self, args, 0).text;
     return Value::of_integer(static_cast<long long>(count_occurrences(self.text, needle)));
 }
 
-Value run_find(const MethodEntry& entry, const Value& self, const Args& args, Evaluation&) {
-    std::u32string_view needle = text_arg(entry, self, args, 0).text;
+Value run_find(const MethodSignature& signature, const Value& self, const Args& args, Evaluation&) {
+    std::u32string_view needle = text_arg(signature, self, args, 0).text;
     std::size_t at = TextFinder(needle).find(self.text, 0);
     return Value::of_integer(at == std::u32string_view::npos ? -1 : static_cast<long long>(at));
 }
@@ -183,15 +191,16 @@ Value pad(const Value& self, long long width, long long left, char32_t fill, Eva
     return Value::of_text(std::move(out));
 }
 
-Value run_justify(const MethodEntry& entry, const Value& self, const Args& args, Evaluation& ev) {
-    long long width = integer_arg(entry, self, args, 0);
-    char32_t fill = fill_arg(entry, self, args);
+Value run_justify(const MethodSignature& signature, const Value& self, const Args& args,
+                  Evaluation& ev) {
+    long long width = integer_arg(signature, self, args, 0);
+    char32_t fill = fill_arg(signature, self, args);
     long long margin = width - static_cast<long long>(self.text.size());
     if (margin <= 0) return self;
     long long left = 0;
-    if (entry.name == U"rjust") {
+    if (signature.name == U"rjust") {
         left = margin;
-    } else if (entry.name == U"center") {
+    } else if (signature.name == U"center") {
         // An odd margin puts the extra character on the left when the width is odd, as
         // Python's str.center does.
         left = margin / 2 + (margin & width & 1);
@@ -199,8 +208,9 @@ Value run_justify(const MethodEntry& entry, const Value& self, const Args& args,
     return pad(self, width, left, fill, ev);
 }
 
-Value run_zfill(const MethodEntry& entry, const Value& self, const Args& args, Evaluation& ev) {
-    long long width = integer_arg(entry, self, args, 0);
+Value run_zfill(const MethodSignature& signature, const Value& self, const Args& args,
+                Evaluation& ev) {
+    long long width = integer_arg(signature, self, args, 0);
     long long margin = width - static_cast<long long>(self.text.size());
     if (margin <= 0) return self;
     if (static_cast<unsigned long long>(width) > ev.budget.available()) fail_result_too_long();
@@ -220,12 +230,12 @@ Value run_zfill(const MethodEntry& entry, const Value& self, const Args& args, E
 
 // --- functions ---------------------------------------------------------------------------------
 
-Value run_len(const MethodEntry& entry, const Value&, const Args& args, Evaluation&) {
-    if (args[0].type != Value::Type::TEXT) fail_operand(call_name(entry), args[0].type);
+Value run_len(const MethodSignature& signature, const Value&, const Args& args, Evaluation&) {
+    if (args[0].type != Value::Type::TEXT) fail_operand(call_name(signature), args[0].type);
     return Value::of_integer(static_cast<long long>(args[0].text.size()));
 }
 
-Value run_str(const MethodEntry&, const Value&, const Args& args, Evaluation& ev) {
+Value run_str(const MethodSignature&, const Value&, const Args& args, Evaluation& ev) {
     const Value& v = args[0];
     if (v.type == Value::Type::TEXT) return v;
     std::string digits =
@@ -274,7 +284,7 @@ long long parse_integer(std::u32string_view original) {
     return -value;
 }
 
-Value run_int(const MethodEntry&, const Value&, const Args& args, Evaluation&) {
+Value run_int(const MethodSignature&, const Value&, const Args& args, Evaluation&) {
     const Value& v = args[0];
     if (v.type == Value::Type::INTEGER) return v;
     if (v.type == Value::Type::TRUTH) return Value::of_integer(v.truth ? 1 : 0);
@@ -282,7 +292,7 @@ Value run_int(const MethodEntry&, const Value&, const Args& args, Evaluation&) {
 }
 
 struct MethodEntry {
-    MethodEntry entry;
+    MethodSignature signature;
     Impl impl;
 };
 
@@ -329,26 +339,29 @@ const MethodEntry METHODS[] = {
 
 }  // namespace
 
-const MethodEntry* find_method(std::u32string_view name, bool function) {
+const MethodSignature* find_method(std::u32string_view name, bool function) {
     for (const MethodEntry& entry : METHODS) {
-        if (entry.entry.name == name && entry.entry.function == function) return &entry.entry;
+        if (entry.signature.name == name && entry.signature.function == function)
+            return &entry.signature;
     }
     return nullptr;
 }
 
-std::string arity_message(const MethodEntry& entry) {
-    std::string count = std::to_string(entry.min_args);
-    if (entry.max_args != entry.min_args) count += " or " + std::to_string(entry.max_args);
-    return call_name(entry) + " takes " + count + " arguments";
+std::string arity_message(const MethodSignature& signature) {
+    std::string count = std::to_string(signature.min_args);
+    if (signature.max_args != signature.min_args)
+        count += " or " + std::to_string(signature.max_args);
+    return call_name(signature) + " takes " + count + " arguments";
 }
 
-Value call_method(const MethodEntry& entry, const Value& self, const std::vector<Value>& args,
-                  Evaluation& evaluation) {
-    if (!entry.function && self.type != Value::Type::TEXT) fail_operand(call_name(entry), self.type);
+Value call_method(const MethodSignature& signature, const Value& self,
+                  const std::vector<Value>& args, Evaluation& evaluation) {
+    if (!signature.function && self.type != Value::Type::TEXT)
+        fail_operand(call_name(signature), self.type);
     for (const MethodEntry& entry : METHODS) {
-        if (&entry.entry == &entry) return entry.impl(entry, self, args, evaluation);
+        if (&entry.signature == &signature) return entry.impl(signature, self, args, evaluation);
     }
-    throw FunctionError("unknown method '" + to_utf8(entry.name) + "'");
+    throw FunctionError("unknown method '" + to_utf8(signature.name) + "'");
 }
 
 bool text_contains(std::u32string_view text, std::u32string_view needle) {

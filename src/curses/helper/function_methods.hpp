@@ -18,7 +18,7 @@ struct Evaluation {
     CaseMapper& mapper;
 };
 
-struct MethodEntry {
+struct MethodSignature {
     std::u32string_view name;
     int min_args;
     int max_args;
@@ -27,14 +27,14 @@ struct MethodEntry {
 };
 
 /// The method (or, with `function`, the function) named `name`; nullptr when there is none.
-const MethodEntry* find_method(std::u32string_view name, bool function);
+const MethodSignature* find_method(std::u32string_view name, bool function);
 /// "{name}() takes {k} arguments", k being "1", "0 or 1" and the like.
-std::string arity_message(const MethodEntry& entry);
+std::string arity_message(const MethodSignature& signature);
 
 /// Calls a method on `self` (ignored for functions) with arguments whose number the method
 /// allows. Throws FunctionError.
-Value call_method(const MethodEntry& entry, const Value& self, const std::vector<Value>& args,
-                  Evaluation& evaluation);
+Value call_method(const MethodSignature& signature, const Value& self,
+                  const std::vector<Value>& args, Evaluation& evaluation);
 
 /// Whether `needle` occurs in `text`, in time linear in both.
 bool text_contains(std::u32string_view text, std::u32string_view needle);

@@ -267,11 +267,11 @@ class Parser {
         if (name.kind != Token::Kind::NAME && name.kind != Token::Kind::KEYWORD) {
             fail(name.column, "expected a method name");
         }
-        const MethodEntry* entry = find_method(name.text, false);
-        if (entry == nullptr) throw FunctionError("unknown method '" + to_utf8(name.text) + "'");
+        const MethodSignature* signature = find_method(name.text, false);
+        if (signature == nullptr) throw FunctionError("unknown method '" + to_utf8(name.text) + "'");
         advance();
         NodePtr node = make(Node::Kind::CALL, std::move(receiver));
-        node->method = entry;
+        node->method = signature;
         arguments(*node);
         return node;
     }
@@ -332,7 +332,7 @@ class Parser {
 
     NodePtr name() {
         const Token& token = peek();
-        const MethodEntry* function = find_method(token.text, true);
+        const MethodSignature* function = find_method(token.text, true);
         if (function != nullptr && peek(1).is_operator(U"(")) {
             advance();
             NodePtr node = make(Node::Kind::CALL);

@@ -43,7 +43,7 @@ struct SyntaxNode {
     Kind kind = Kind::LITERAL;
     std::vector<std::unique_ptr<SyntaxNode>> operands;
     std::vector<Comparison> comparisons;
-    const MethodEntry* method = nullptr;
+    const MethodSignature* method = nullptr;
     Value literal;
 };
 

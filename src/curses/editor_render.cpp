@@ -118,7 +118,9 @@ void Editor::render_screen() {
                 face.pair = PAIR_SELECTED;
             }
             char32_t test = glyph.empty() ? shown : to_u32(glyph).front();
-            if (is_special_character(test)) {
+            // Printable ASCII always takes one cell: no cache look-up per character for it.
+            bool one_cell = test >= 0x20 && test < 0x7F;
+            if (!one_cell && is_special_character(test)) {
                 painter.put(std::string_view("\uFFFD"), Face{PAIR_ALERT});
                 continue;
             }

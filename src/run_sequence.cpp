@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "const/argconstants.hpp"
+#include "curses/diff_viewer.hpp"
 #include "curses/editor.hpp"
 #include "curses/hex_editor.hpp"
 #include "service/text/utf32.hpp"
@@ -78,6 +79,8 @@ void init(AppContext& ctx, bool repl) {
     Visualizer::set_flags(ctx.u_args[ARGS_DEBUG]);
     Converter::set_flags(ctx.u_args[ARGS_DEBUG]);
     Converter::set_colors(ctx.color_dic);
+    DiffViewer::set_flags(ctx.u_args[ARGS_DEBUG], ctx.u_args[ARGS_WATCH],
+                          ctx.arg_parser->file_encoding);
     Editor::set_indentation(to_u32(ctx.const_dic.text(DKW::EDITOR_INDENTATION)),
                             ctx.const_dic.boolean(DKW::EDITOR_AUTO_INDENT));
     Editor::set_flags(false, ctx.u_args[ARGS_DEBUG],

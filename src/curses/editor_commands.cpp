@@ -7,6 +7,7 @@
 
 #include "curses/editor.hpp"
 #include "curses/helper/help_screen.hpp"
+#include "curses/helper/line_jump_prompt.hpp"
 #include "curses/helper/prompt_input.hpp"
 #include "curses/helper/tool_questions.hpp"
 #include "domain/errors.hpp"
@@ -116,53 +117,14 @@ bool Editor::action_reload() {
 
 bool Editor::action_jump() {
     screen_->show_cursor(false);
-    PromptInput input;
-    auto any_class = [](char32_t) { return true; };
-    for (;;) {
-        action_render_scr(input.render("Confirm: [y]es, [n]o - Jump to line: "));
-        KeyEvent event = prompt_key(true);
-        const std::string& a = event.action;
-        bool confirm = false;
-        if (a == "_action_quit" || a == "_action_interrupt") return true;
-        if (a == "_action_paste") {
-            if (std::optional<std::string> pasted = Clipboard::get()) {
-                Line digits;
-                for (char32_t c : to_u32(*pasted)) {
-                    if (u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER) {
-                        digits.push_back(c);
-                    }
-                }
-                input.append(digits);
-            }
-            continue;
-        }
-        if (a == "_action_jump" || a == "_key_enter") {
-            confirm = true;
-        } else if (a == "_key_ctl_backspace") {
-            input.delete_before();
-        } else if (a == "_key_dl") {
-            input.delete_after();
-        } else if (input.handle_edit_key(event, any_class)) {
-        } else if (a == "_key_string" && event.is_text) {
-            if (is_answer(event, {ESCAPE, U"N"})) return true;
-            if (is_answer(event, {U"Y", U"J"})) {
-                confirm = true;
-            } else if (charclass::all_decimal(event.text)) {
-                input.insert(event.text);
-            }
-        }
-        if (!confirm) continue;
-        if (!input.text.empty()) {
-            long long row = 0;
-            for (char32_t c : input.text) {
-                row = std::min(row * 10 + u_charDigitValue(static_cast<UChar32>(c)), 1LL << 50);
-            }
-            cpos.row = std::max(0LL, row - 1);
-            build_file_upto();
-            cpos.row = std::min(cpos.row, row_count() - 1);
-        }
-        return true;
+    std::optional<long long> line =
+        ask_line_number(hooks_of(*this), [] { return Clipboard::get(); });
+    if (line) {
+        cpos.row = std::max(0LL, *line - 1);
+        build_file_upto();
+        cpos.row = std::min(cpos.row, row_count() - 1);
     }
+    return true;
 }
 
 bool Editor::action_insert() {

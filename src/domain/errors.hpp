@@ -23,6 +23,12 @@ public:
     BrokenPipeError() : VelmoraError("BrokenPipeError", "[Errno 32] Broken pipe") {}
 };
 
+/// No terminal screen could be set up (no terminal, or one the screen library does not know).
+class TerminalUnavailable : public VelmoraError {
+public:
+    explicit TerminalUnavailable(const std::string& message) : VelmoraError("OSError", message) {}
+};
+
 /// Ctrl+C, raised at a safe point.
 class KeyboardInterrupt : public VelmoraError {
 public:

@@ -1,6 +1,7 @@
 #include "processor/pre_content_actions.hpp"
 
 #include "const/argconstants.hpp"
+#include "curses/diff_viewer.hpp"
 #include "curses/editor.hpp"
 #include "curses/hex_editor.hpp"
 #include "service/io/io_helper.hpp"
@@ -99,6 +100,15 @@ bool open_editors(AppContext& ctx) {
     return any;
 }
 
+/// The diff viewer on the known files (the first two, or the only one with itself), with the
+/// terminal as standard input and output.
+bool open_diff_view(AppContext& ctx) {
+    if (ctx.known_files.empty()) return false;
+    IoHelper::DupStdStreams terminal;
+    DiffViewer::open(file_entries(ctx, ctx.known_files));
+    return true;
+}
+
 /// One action per view, each under its own name, so that several views given together all run.
 PreContentAction visualization(const std::string& view) {
     return {"_visualize_" + view, [view](AppContext& ctx) {
@@ -113,6 +123,7 @@ PreContentAction visualization(const std::string& view) {
 
 void register_pre_content_actions(Registry<PreContentAction>& r) {
     r.add({ARGS_EDITOR, ARGS_HEX_EDITOR}, {"_open_editors", open_editors});
+    r.add({ARGS_DIFF}, {"_open_diff_view", open_diff_view});
     r.add({ARGS_FFILES, ARGS_DDIRECTORIES}, {"_show_files_only", show_files_only});
     r.add({ARGS_DATA, ARGS_CHECKSUM}, {"_show_meta_and_checksum", show_meta_and_checksum});
     r.add({ARGS_VISUALIZE_B}, visualization("ByteView"));

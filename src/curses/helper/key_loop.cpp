@@ -14,7 +14,13 @@ bool run_batch(KeyReader& reader, const KeyLoopHooks& hooks, bool blocking) {
     bool any = false;
     for (int count = 0; count < KEYS_PER_FRAME && hooks.running(); ++count) {
         if (hooks.before_key) hooks.before_key();
-        std::optional<KeyEvent> event = reader.next(blocking && count == 0);
+        const bool wait = blocking && count == 0;
+        std::optional<KeyEvent> event;
+        if (wait && hooks.on_timeout) {
+            while (!(event = reader.next_within(hooks.key_timeout_ms))) hooks.on_timeout();
+        } else {
+            event = reader.next(wait);
+        }
         if (!event) {
             if (blocking && count == 0) {
                 // The terminal delivered nothing on a blocking read: it is gone.

@@ -15,6 +15,10 @@ struct KeyLoopHooks {
     std::function<void()> before_key;
     std::function<void(const KeyEvent&)> handle;
     std::function<bool()> running;
+    /// With `on_timeout`: the first key of a frame is awaited at most this long, then
+    /// `on_timeout` runs and the wait starts again (the diff viewer's watch mode).
+    int key_timeout_ms = -1;
+    std::function<void()> on_timeout = nullptr;
 };
 
 /// Draws and handles keys until the tool stops running; waits for keys. A wait that ends

@@ -69,13 +69,13 @@ KeyEvent KeyReader::make_event(const KeyInput& input) const {
     return event;
 }
 
-std::optional<KeyEvent> KeyReader::next(bool blocking) {
+std::optional<KeyEvent> KeyReader::read(int timeout_ms) {
     if (held_) {
         KeyEvent event = make_event(*held_);
         held_.reset();
         return event;
     }
-    std::optional<KeyInput> first = screen_.read_key(blocking ? -1 : 0);
+    std::optional<KeyInput> first = screen_.read_key(timeout_ms);
     if (!first) return std::nullopt;
     KeyEvent event = make_event(*first);
     if (event.is_text && event.action == KEY_STRING) {

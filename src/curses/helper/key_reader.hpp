@@ -23,11 +23,14 @@ public:
 
     /// The next event. `blocking` waits for a key; otherwise nullopt when none is pending. A key
     /// that ended a burst of text is held back and delivered by the next call.
-    std::optional<KeyEvent> next(bool blocking = true);
+    std::optional<KeyEvent> next(bool blocking = true) { return read(blocking ? -1 : 0); }
+    /// The next event, waiting at most `timeout_ms` (< 0: no limit); nullopt when none came.
+    std::optional<KeyEvent> next_within(int timeout_ms) { return read(timeout_ms); }
     /// Forgets a held-back key (a new reader).
     void reset() { held_.reset(); }
 
 private:
+    std::optional<KeyEvent> read(int timeout_ms);
     KeyEvent make_event(const KeyInput& input) const;
 
     Screen& screen_;

@@ -206,8 +206,8 @@ NcursesScreen::NcursesScreen() : state_(std::make_unique<State>()) {
         }
         leave();
         const char* term = std::getenv("TERM");
-        throw VelmoraError("OSError", std::string("Could not set up the terminal (TERM=") +
-                                          (term != nullptr ? term : "") + ").");
+        throw TerminalUnavailable(std::string("Could not set up the terminal (TERM=") +
+                                  (term != nullptr ? term : "") + ").");
     }
     prepare_restore_bytes(fd);
     g_in_curses = 1;
@@ -319,6 +319,7 @@ attr_t attributes_of(const Face& face) {
     attr_t attr = A_NORMAL;
     if (face.bold) attr |= A_BOLD;
     if (face.reverse) attr |= A_REVERSE;
+    if (face.underline) attr |= A_UNDERLINE;
     return attr;
 }
 }  // namespace
@@ -417,8 +418,11 @@ std::optional<KeyInput> NcursesScreen::read_key(int timeout_ms) {
         int error = errno;
         check_interrupt();
         if (g_continued) continue;
-        if (timeout_ms >= 0) return std::nullopt;
-        if (error != EINTR && terminal_gone(STDIN_FILENO)) {
+        // A read that failed because the terminal went away is no time-out: the tool must end
+        // instead of polling a dead terminal.
+        bool gone = error != EINTR && terminal_gone(STDIN_FILENO);
+        if (timeout_ms >= 0 && !gone) return std::nullopt;
+        if (gone) {
             throw VelmoraError("OSError", "The terminal is gone.");
         }
     }

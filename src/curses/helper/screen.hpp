@@ -15,6 +15,7 @@ struct Face {
     int pair = 0;
     bool bold = false;
     bool reverse = false;
+    bool underline = false;
     bool operator==(const Face&) const = default;
 };
 

@@ -1,0 +1,269 @@
+// The diff viewer's commands: the jump, find and cutoff prompts, reload, the information
+// overview, quit, interrupt, resize and the help screen.
+
+#include <algorithm>
+#include <charconv>
+#include <regex>
+
+#include "curses/diff_search.hpp"
+#include "curses/diff_viewer.hpp"
+#include "curses/helper/help_screen.hpp"
+#include "curses/helper/line_jump_prompt.hpp"
+#include "curses/helper/prompt_input.hpp"
+#include "curses/helper/tool_questions.hpp"
+#include "domain/errors.hpp"
+#include "service/number/number_text.hpp"
+#include "service/report/file_stats.hpp"
+#include "service/status/logger.hpp"
+#include "service/text/text_escapes.hpp"
+#include "service/text/utf32.hpp"
+#include "service/text/utf8.hpp"
+
+namespace velmora {
+
+namespace {
+
+QuestionHooks hooks_of(DiffViewer& viewer) {
+    return {[&viewer](const std::string& msg) { viewer.action_render_scr(msg); },
+            [&viewer] { return viewer.prompt_key(); }};
+}
+
+bool alnum_class(char32_t c) { return charclass::is_alnum(c); }
+
+long long longer_line(const DifflibItem& item) {
+    return static_cast<long long>(
+        std::max(utf8::char_count(item.line1), utf8::char_count(item.line2)));
+}
+
+/// The ordinary keys of a prompt line: cancel (true in `cancel`), confirm (returns true), the
+/// cursor and deletion keys. Typed text is left to the caller.
+bool prompt_confirms(PromptInput& input, const KeyEvent& event, std::string_view own_action,
+                     bool number_prompt, bool& cancel) {
+    const std::string& a = event.action;
+    cancel = false;
+    if (a == "_action_quit" || a == "_action_interrupt") {
+        cancel = true;
+        return false;
+    }
+    if (a == own_action || a == "_key_enter") return true;
+    if (number_prompt && a == "_key_ctl_backspace") {
+        input.delete_before();
+    } else if (number_prompt && a == "_key_dl") {
+        input.delete_after();
+    } else {
+        input.handle_edit_key(event, number_prompt ? PromptInput::CharClass(
+                                                         [](char32_t) { return true; })
+                                                   : PromptInput::CharClass(alnum_class));
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string cutoff_text(double cutoff) { return float_repr(cutoff); }
+
+bool is_cutoff_input(std::u32string_view input) {
+    static const std::regex CUTOFF_PATTERN("0+|1|0*\\.[0-9]*");
+    if (input.empty()) return true;
+    std::string text;
+    for (char32_t c : input) {
+        if (c >= 0x80) return false;
+        text.push_back(static_cast<char>(c));
+    }
+    return std::regex_match(text, CUTOFF_PATTERN);
+}
+
+KeyEvent DiffViewer::prompt_key() {
+    std::optional<KeyEvent> event = reader_keys_->next(true);
+    if (!event) throw VelmoraError("OSError", "The terminal stopped delivering keys.");
+    if (event->action == "_action_resize") {
+        action_resize();
+        render_screen();
+    } else if (event->action == "_action_background") {
+        dispatch_action(event->action);
+    }
+    return *event;
+}
+
+bool DiffViewer::action_jump() {
+    std::optional<long long> typed = ask_line_number(hooks_of(*this));
+    if (!typed) return true;
+    const long long last = static_cast<long long>(difflibparser().last_lineno());
+    const long long wanted = std::clamp(*typed, 1LL, std::max(last, 1LL));
+    // Rows of the first file count its lines; inserted rows have no number of their own.
+    long long number = 0;
+    const std::vector<DifflibItem>& rows = diff_items();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].code == DifflibID::INSERT) continue;
+        if (++number == wanted) {
+            rpos.row = static_cast<long long>(r);
+            follow_current_row();
+            wpos.col = 0;
+            break;
+        }
+    }
+    return true;
+}
+
+bool DiffViewer::action_insert() {
+    PromptInput input;
+    for (;;) {
+        action_render_scr(
+            input.render("Confirm: 'ENTER' - Cutoff Ratio [" + cutoff_text(difflibparser_cutoff) +
+                         "]: "));
+        KeyEvent event = prompt_key();
+        bool cancel = false;
+        if (prompt_confirms(input, event, "_action_insert", true, cancel)) break;
+        if (cancel) return true;
+        if (event.action == "_key_string" && event.is_text) {
+            if (event.text.find(U'\x1b') != std::u32string::npos) return true;
+            // Each character must leave an input that can still read as a cutoff.
+            for (char32_t c : event.text) {
+                PromptInput tried = input;
+                tried.insert(std::u32string(1, c));
+                if (is_cutoff_input(tried.text)) input = tried;
+            }
+        }
+    }
+    if (input.text.empty()) return true;
+    std::string text = to_utf8(input.text);
+    double value = 0.0;
+    if (text != ".") std::from_chars(text.data(), text.data() + text.size(), value);
+    difflibparser_cutoff = value;
+    setup_file();
+    return true;
+}
+
+bool DiffViewer::action_find(int find_next) {
+    if (find_next != 0 && search.empty()) return true;
+    PromptInput input;
+    std::string prompt_error;
+    for (;;) {
+        if (find_next == 0) {
+            std::string previous;
+            if (!search.empty()) {
+                std::string quoted = quoted_form(search);
+                previous = " [" + quoted.substr(1, quoted.size() - 2) + "]";
+            }
+            action_render_scr(input.render("Confirm: 'ENTER' - Search for" + previous + ": "),
+                              prompt_error);
+            KeyEvent event = prompt_key();
+            bool cancel = false;
+            bool confirm = prompt_confirms(input, event, "_action_find", false, cancel);
+            if (cancel) return true;
+            if (!confirm) {
+                if (event.action == "_key_string" && event.is_text) {
+                    if (event.text.find(U'\x1b') != std::u32string::npos) return true;
+                    input.insert(event.text);
+                }
+                continue;
+            }
+        }
+        if (!input.text.empty()) search = to_utf8(join_surrogates(input.text));
+        if (search.empty()) return true;
+        if (run_find(find_next < 0 ? -1 : 1)) return true;
+        if (find_next != 0) return true;
+        prompt_error = "no matches were found!";
+    }
+}
+
+bool DiffViewer::run_find(int direction) {
+    const long long rows = row_count();
+    if (rows == 0) return false;
+    const bool downwards = direction >= 0;
+    const long long visible = getxymax().first;
+    auto is_visible = [&](Position p) {
+        return p.row >= wpos.row && p.row < wpos.row + visible && p.col >= wpos.col &&
+               p.col < wpos.col + half_width;
+    };
+    if (!is_visible(cpos)) {
+        if (downwards) {
+            cpos = wpos;
+        } else {
+            long long row = std::min(wpos.row + visible - 1, rows - 1);
+            cpos = Position(row, longer_line(diff_items()[static_cast<std::size_t>(row)]));
+        }
+    }
+    DiffSearchIterator first(*this, 1, downwards);
+    std::optional<Position> found = first.next();
+    if (!found) return false;
+    const Position match = *found;
+    const long long length = first.s_len;
+    search_items[{match.row, match.col, first.line2_matched}] = length;
+
+    // The other matches within a screen height of it are highlighted as well.
+    if (downwards) {
+        cpos = Position(std::max(0LL, match.row - visible), 0);
+    } else {
+        cpos = Position(std::min(rows - 1, match.row + visible),
+                        longer_line(diff_items()[static_cast<std::size_t>(match.row)]));
+    }
+    DiffSearchIterator near(*this, 1, downwards);
+    while (std::optional<Position> other = near.next()) {
+        if (other->row < match.row - visible || other->row > match.row + visible) break;
+        cpos = *other;
+        search_items[{other->row, other->col, near.line2_matched}] = near.s_len;
+    }
+
+    cpos = match;
+    if (!is_visible(match)) {
+        wpos.row = downwards ? match.row : std::max(0LL, match.row - visible + 1);
+        wpos.col = match.col + length < half_width ? 0 : match.col + length - half_width;
+    }
+    return true;
+}
+
+bool DiffViewer::action_reload() {
+    setup_file();
+    return true;
+}
+
+bool DiffViewer::action_quit() {
+    if (!displaying_overview || open_next_idxs) return false;
+    // Leaving the overview shows the file comparison where it was left.
+    displaying_overview = false;
+    wpos = saved_wpos_;
+    rpos = saved_rpos_;
+    recompute_layout();
+    if (screen_) screen_->clear();
+    return true;
+}
+
+bool DiffViewer::action_interrupt() {
+    logger.debug("Interrupting...");
+    throw ForcedClose();
+}
+
+bool DiffViewer::action_resize() {
+    if (screen_) {
+        screen_->update_size();
+        recompute_layout();
+        screen_->clear();
+    }
+    return true;
+}
+
+void DiffViewer::function_help() {
+    if (!screen_) return;
+    draw_help_screen(*screen_, {
+                                   {"F1", "help"},
+                                   {"Shift+F1 / F13", "info overview"},
+                                   {"", ""},
+                                   {"^E", "jump to line"},
+                                   {"^N", "change the diff cutoff ratio"},
+                                   {"^F", "find strings"},
+                                   {"(Shift-)F3", "find next/(previous)"},
+                                   {"(Shift-)F2", "jump to next/(previous) change"},
+                                   {"", ""},
+                                   {"^R", "reload file"},
+                                   {"Ctrl+F1", "open file manager"},
+                                   {"", ""},
+                                   {"^B", "put editor in background"},
+                                   {"^D", "interrupt/force close"},
+                                   {"^Q", "quit"},
+                               });
+    prompt_key();
+    if (screen_) screen_->clear();
+}
+
+}  // namespace velmora

@@ -10,11 +10,15 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "curses/diff_viewer.hpp"
 #include "curses/helper/difflib_parser.hpp"
+#include "curses/helper/recording_screen.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora {
@@ -147,13 +151,16 @@ void run(benchmark::State& state, const TextPair& texts) {
     state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_DiffScatteredChanges(benchmark::State& state) {
+// The reference case: 100,000 lines with about 1,000 scattered edits.
+const TextPair& scattered_texts() {
     static const TextPair texts = [] {
         std::vector<std::string> left = program(1, "    ");
         return TextPair{joined(left), joined(scatter_changes(left, 1000, 2))};
     }();
-    run(state, texts);
+    return texts;
 }
+
+void BM_DiffScatteredChanges(benchmark::State& state) { run(state, scattered_texts()); }
 BENCHMARK(BM_DiffScatteredChanges)->Unit(benchmark::kMillisecond);
 
 // Every line differs (four blanks per level become a tab, the function heads move in by one)
@@ -210,5 +217,50 @@ BENCHMARK(BM_DiffEveryOtherLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace velmora
+
+// The viewer on the reference case, from reading both files to the first complete frame, and
+// one key with its redraw.
+std::vector<FileEntry> written_pair() {
+    static const std::vector<FileEntry> files = [] {
+        auto folder = std::filesystem::temp_directory_path() / "velmora_diff_bench";
+        std::filesystem::create_directories(folder);
+        const TextPair& texts = scattered_texts();
+        std::ofstream(folder / "left.txt", std::ios::binary) << texts.left;
+        std::ofstream(folder / "right.txt", std::ios::binary) << texts.right;
+        return std::vector<FileEntry>{{(folder / "left.txt").string(), "left.txt"},
+                                      {(folder / "right.txt").string(), "right.txt"}};
+    }();
+    return files;
+}
+
+void BM_ViewerFirstScreen(benchmark::State& state) {
+    std::vector<FileEntry> files = written_pair();
+    for (auto _ : state) {
+        RecordingScreen screen(30, 100);
+        DiffViewer viewer(files);
+        viewer.attach(screen);
+        viewer.render_screen();
+        benchmark::DoNotOptimize(screen.frames());
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_ViewerFirstScreen)->Unit(benchmark::kMillisecond);
+
+void BM_ViewerKeyRedraw(benchmark::State& state) {
+    RecordingScreen screen(30, 100);
+    DiffViewer viewer(written_pair());
+    viewer.attach(screen);
+    viewer.render_screen();
+    bool down = true;
+    for (auto _ : state) {
+        // Ctrl+End and Ctrl+Home: the window jumps across the whole file each time.
+        screen.push_named(down ? "kEND5" : "kHOM5");
+        down = !down;
+        viewer.process_pending_keys();
+    }
+}
+BENCHMARK(BM_ViewerKeyRedraw)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include "service/io/io_helper.hpp"
 #include "service/report/file_stats.hpp"
 #include "service/status/logger.hpp"
+#include "service/text/encoding.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf8.hpp"
 
@@ -97,10 +98,10 @@ void DiffViewer::detach() {
 
 DiffSideText DiffViewer::read_side(int side) {
     const std::string& path = diff_files[side];
-    if (const std::optional<std::string>& commit = file_commit_hashes[side]) {
+    if (const std::optional<CommitRecord>& commit = file_commit_hashes[side]) {
         try {
-            if (!commit_reader) throw VelmoraError("OSError", "No version control is available.");
-            DiffSideText text = split_text(commit_reader(path, *commit));
+            DiffSideText text = split_text(decode(
+                GitHelper::get_git_file_bytes_at_commit(path, *commit), "utf-8", ErrorMode::REPLACE));
             display_names[side] = base_names_[side].rfind(GIT_PREFIX, 0) == 0
                                       ? base_names_[side]
                                       : std::string(GIT_PREFIX) + base_names_[side];
@@ -276,6 +277,7 @@ bool DiffViewer::dispatch_action(const std::string& action) {
     if (action == "_action_reload") return action_reload();
     if (action == "_action_interrupt") return action_interrupt();
     if (action == "_action_resize") return action_resize();
+    if (action == "_action_file_selection") return action_file_selection();
     if (auto hook = commands.find(action); hook != commands.end()) return hook->second(*this);
     return true;  // nothing to save, copy or edit here
 }

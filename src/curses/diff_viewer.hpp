@@ -16,6 +16,7 @@
 
 #include "curses/helper/difflib_parser.hpp"
 #include "curses/helper/file_entry.hpp"
+#include "curses/helper/git_helper.hpp"
 #include "curses/helper/key_loop.hpp"
 #include "curses/helper/key_map.hpp"
 #include "curses/helper/key_reader.hpp"
@@ -44,7 +45,7 @@ class DiffViewer {
     /// whether the viewer keeps running.
     using Command = std::function<bool(DiffViewer&)>;
     using IndexPair = std::pair<std::size_t, std::size_t>;
-    using CommitPair = std::pair<std::optional<std::string>, std::optional<std::string>>;
+    using CommitPair = std::pair<std::optional<CommitRecord>, std::optional<CommitRecord>>;
 
     /// Compares the first two files (or the only one with itself), then the pairs the file panel
     /// picks afterwards. Without files it does nothing.
@@ -53,9 +54,6 @@ class DiffViewer {
     /// Commands of the ACTION and FUNCTION key families that live outside this class, by action
     /// name; an action without a command does nothing.
     static inline std::map<std::string, Command, std::less<>> commands;
-    /// The text of `path` at `commit`, for a commit side (provided by the git helper).
-    static inline std::function<std::string(const std::string& path, const std::string& commit)>
-        commit_reader;
 
     /// A viewer on entries `idxs` of `files` (default: the first two, or the first with itself),
     /// at the commits given, already compared.
@@ -81,7 +79,7 @@ class DiffViewer {
     std::array<std::string, 2> diff_files;
     std::array<std::string, 2> display_names;
     /// The commit each side shows; absent for a working file.
-    std::array<std::optional<std::string>, 2> file_commit_hashes;
+    std::array<std::optional<CommitRecord>, 2> file_commit_hashes;
     std::optional<IndexPair> open_next_idxs;
     CommitPair open_next_hashes;
     double difflibparser_cutoff = 0.75;
@@ -127,6 +125,8 @@ class DiffViewer {
     bool action_quit();
     bool action_interrupt();
     bool action_resize();
+    /// Ctrl+F1: the two-list file panel; a new choice ends the viewer.
+    bool action_file_selection();
     void function_overview();
     void function_help();
     /// F2 (+1) and Shift+F2 (-1): the next or previous row that is not equal, wrapping around.

@@ -7,6 +7,7 @@
 
 #include "curses/diff_search.hpp"
 #include "curses/diff_viewer.hpp"
+#include "curses/helper/file_panel.hpp"
 #include "curses/helper/help_screen.hpp"
 #include "curses/helper/line_jump_prompt.hpp"
 #include "curses/helper/prompt_input.hpp"
@@ -74,8 +75,7 @@ bool is_cutoff_input(std::u32string_view input) {
 }
 
 KeyEvent DiffViewer::prompt_key() {
-    std::optional<KeyEvent> event = reader_keys_->next(true);
-    if (!event) throw VelmoraError("OSError", "The terminal stopped delivering keys.");
+    std::optional<KeyEvent> event = reader_keys_->wait_key();
     if (event->action == "_action_resize") {
         action_resize();
         render_screen();
@@ -227,6 +227,22 @@ bool DiffViewer::action_quit() {
     recompute_layout();
     if (screen_) screen_->clear();
     return true;
+}
+
+bool DiffViewer::action_file_selection() {
+    if (!screen_) return true;
+    PanelOwner owner{files,
+                     {{diff_files[0], base_names_[0], file_commit_hashes[0]},
+                      {diff_files[1], base_names_[1], file_commit_hashes[1]}},
+                     screen_,
+                     [this] { return reader_keys_->wait_key(); },
+                     [this] { dispatch_action("_action_background"); },
+                     [this] { action_resize(); }};
+    std::optional<PanelChoice> choice = run_file_selection(std::move(owner), {13, 14, 1, 15, 8});
+    if (!choice) return true;
+    open_next_idxs = IndexPair{choice->idxs[0], choice->idxs[1]};
+    open_next_hashes = {choice->commits[0], choice->commits[1]};
+    return false;
 }
 
 bool DiffViewer::action_interrupt() {

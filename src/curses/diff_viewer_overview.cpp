@@ -28,10 +28,17 @@ void DiffViewer::function_overview() {
     for (int side = 0; side < 2; ++side) {
         std::vector<std::string>& t = texts[side];
         const std::string& path = diff_files[side];
-        const std::optional<std::string>& commit = file_commit_hashes[side];
+        const std::optional<CommitRecord>& commit = file_commit_hashes[side];
         t = {"Filename:", display_names[side], "", "Filepath:",
              (commit ? "GIT: " : "") + path, ""};
-        if (commit) t.insert(t.end(), {"Git commit:", commit->substr(0, 7), ""});
+        if (commit) {
+            std::string shown = commit->hash.substr(0, 7);
+            if (!commit->hash_only()) {
+                shown += " | " + commit->date.substr(0, 19) + " | " + commit->author + " | " +
+                         commit->message;
+            }
+            t.insert(t.end(), {"Git commit:", shown, ""});
+        }
         t.push_back("Size:");
         if (commit) {
             t.push_back("N/A");

@@ -9,6 +9,8 @@
 #include "service/bytes/display_chars.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/status/logger.hpp"
+#include "service/text/encoding.hpp"
+#include "service/text/text_escapes.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {
@@ -34,9 +36,12 @@ void Editor::set_flags(bool save_with_alt, bool debug_mode, bool unicode_escaped
     EditorSettings::file_encoding = file_encoding;
 }
 
-Editor::Editor(std::vector<FileEntry> entries, std::size_t file_idx) : files(std::move(entries)) {
+Editor::Editor(std::vector<FileEntry> entries, std::size_t file_idx,
+               std::optional<CommitRecord> commit)
+    : files(std::move(entries)), file_commit_hash(std::move(commit)) {
     file = files.at(file_idx).first;
     display_name = files.at(file_idx).second;
+    base_name_ = display_name;
     for (const SpecialChar& sc : SPECIAL_CHARS) {
         special_chars[static_cast<char32_t>(sc.code)] = std::string(sc.symbol);
     }
@@ -68,6 +73,10 @@ void Editor::setup_file() {
     error_bar.clear();
     status_bar_size = 1;
     unsaved_progress = false;
+    if (file_commit_hash) {
+        setup_commit_view();
+        return;
+    }
     try {
         reader_ = std::make_unique<LineReader>(file, EditorSettings::file_encoding,
                                                ErrorMode::STRICT, true);
@@ -79,6 +88,46 @@ void Editor::setup_file() {
     }
     build_file_upto(INITIAL_LINES);
     if (window_content.empty()) window_content.emplace_back();
+}
+
+void Editor::setup_commit_view() {
+    // Named before the fetch, so that a failed fetch still says which view failed.
+    if (display_name.rfind("GIT: ", 0) != 0) display_name = "GIT: " + display_name;
+    // The revision differs from the working file until it is saved there.
+    unsaved_progress = true;
+    try {
+        std::string text = decode(GitHelper::get_git_file_bytes_at_commit(file, *file_commit_hash),
+                                  "utf-8", ErrorMode::REPLACE);
+        // The length of a line without the line end it was split at.
+        auto content_length = [](std::string_view line) {
+            std::vector<std::string_view> parts = split_lines(line);
+            return parts.empty() ? std::size_t{0} : parts.front().size();
+        };
+        std::vector<std::string_view> lines = split_lines(text, true);
+        for (std::string_view line : lines) {
+            std::size_t length = content_length(line);
+            if (line_sep_unknown_ && length < line.size()) {
+                line_sep = std::string(line.substr(length));
+                line_sep_unknown_ = false;
+            }
+            window_content.push_back(to_u32(line.substr(0, length)));
+        }
+        // A last line end leaves an empty last row, as in a working file, so that saving the
+        // revision writes its bytes exactly.
+        if (lines.empty() || content_length(lines.back()) < lines.back().size()) {
+            window_content.emplace_back();
+        }
+    } catch (const KeyboardInterrupt&) {
+        throw;
+    } catch (const std::exception& e) {
+        window_content.clear();
+        window_content.emplace_back();
+        error_bar = e.what();
+        status_bar_size = 2;
+        // A revision that could not be read is never written over the working file.
+        read_incomplete = true;
+        logger.debug(e.what());
+    }
 }
 
 void Editor::fail_reading(const std::string& message, bool incomplete) {
@@ -325,6 +374,7 @@ bool Editor::dispatch_action(const std::string& action, const KeyEvent&) {
     if (action == "_action_cut") return action_cut();
     if (action == "_action_paste") return action_paste();
     if (action == "_action_resize") return action_resize();
+    if (action == "_action_file_selection") return action_file_selection();
     if (action == "_action_find") return action_find(0);
     if (action == "_action_replace") return action_replace(0);
     if (auto hook = commands.find(action); hook != commands.end()) return hook->second(*this);

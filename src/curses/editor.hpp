@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "curses/helper/file_entry.hpp"
+#include "curses/helper/git_helper.hpp"
 #include "curses/helper/history.hpp"
 #include "curses/helper/key_loop.hpp"
 #include "curses/helper/key_map.hpp"
@@ -58,7 +59,8 @@ public:
                                                 int columns);
 
     /// An editor on entry `file_idx` of `files`, its first lines loaded.
-    Editor(std::vector<FileEntry> files, std::size_t file_idx = 0);
+    Editor(std::vector<FileEntry> files, std::size_t file_idx = 0,
+           std::optional<CommitRecord> commit = std::nullopt);
     ~Editor() override;
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
@@ -90,8 +92,10 @@ public:
     std::vector<FileEntry> files;
     std::string file;
     std::string display_name;
+    /// The commit shown instead of the working file, if any.
+    std::optional<CommitRecord> file_commit_hash;
     std::optional<std::size_t> open_next_idx;
-    std::optional<std::string> open_next_hash;
+    std::optional<CommitRecord> open_next_hash;
     std::map<char32_t, std::string> special_chars;
     /// The current search (empty: none yet) and replacement.
     EditorSearch search;
@@ -150,6 +154,8 @@ public:
     bool action_cut();
     bool action_paste();
     bool action_resize();
+    /// Ctrl+F1: the file panel; a new choice ends the editor (after the quit question).
+    bool action_file_selection();
     void function_help();
     /// ^F (0), F3 (1), Shift+F3 (-1).
     bool action_find(int find_next);
@@ -214,6 +220,8 @@ private:
     void replace_search(TextSearchIterator& iterator);
     bool load_one_line();
     void fail_reading(const std::string& message, bool incomplete);
+    /// Reads the commit shown instead of the working file, whole.
+    void setup_commit_view();
     void draw_search_highlights(int rows, int cols);
     void draw_error_and_status();
     std::optional<int> syntax_pair(long long row, long long col) const {
@@ -223,6 +231,8 @@ private:
 
     Screen* screen_ = nullptr;
     std::unique_ptr<KeyReader> reader_keys_;
+    /// The display name the file was opened with, before "GIT: " was put before it.
+    std::string base_name_;
     std::unique_ptr<LineReader> reader_;
     bool line_sep_unknown_ = true;
     bool copy_failed_ = false;

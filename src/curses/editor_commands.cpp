@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "curses/editor.hpp"
+#include "curses/helper/file_panel.hpp"
 #include "curses/helper/help_screen.hpp"
 #include "curses/helper/line_jump_prompt.hpp"
 #include "curses/helper/prompt_input.hpp"
@@ -113,6 +114,20 @@ bool Editor::action_reload() {
     cpos.row = std::min(cpos.row, row_count() - 1);
     history.clear();
     return true;
+}
+
+bool Editor::action_file_selection() {
+    if (!screen_) return true;
+    PanelOwner owner{files, {{file, base_name_, file_commit_hash}}, screen_,
+                     [this] { return reader_keys_->wait_key(); },
+                     [this] { dispatch_action("_action_background", KeyEvent{}); },
+                     [this] { action_resize(); }};
+    std::optional<PanelChoice> choice =
+        run_file_selection(std::move(owner), PanelColors::single(8, 1, 9));
+    if (!choice) return true;
+    open_next_idx = choice->idxs.front();
+    open_next_hash = choice->commits.front();
+    return action_quit();
 }
 
 bool Editor::action_jump() {

@@ -41,7 +41,8 @@ bool Editor::open(const std::vector<FileEntry>& files, bool skip_binary) {
         changes = changes || editor->changes_made;
         if (!editor->open_next_idx || *editor->open_next_idx >= files.size()) break;
         std::size_t next = *editor->open_next_idx;
-        editor = std::make_unique<Editor>(files, next);
+        std::optional<CommitRecord> commit = editor->open_next_hash;
+        editor = std::make_unique<Editor>(files, next, std::move(commit));
     }
     return changes;
 }

@@ -34,7 +34,7 @@ void HexEditor::set_flags(bool save_with_alt, bool debug_mode, bool unicode_esca
 }
 
 HexEditor::HexEditor(std::vector<FileEntry> entries, std::size_t file_idx,
-                     std::optional<std::string> commit)
+                     std::optional<CommitRecord> commit)
     : files(std::move(entries)),
       file_commit_hash(std::move(commit)),
       grid(HexEditorSettings::columns),
@@ -43,6 +43,7 @@ HexEditor::HexEditor(std::vector<FileEntry> entries, std::size_t file_idx,
       bot_line_(border_text(HexEditorSettings::columns, false)) {
     file = files.at(file_idx).first;
     display_name = files.at(file_idx).second;
+    base_name_ = display_name;
     setup_file(true);
 }
 
@@ -83,14 +84,15 @@ void HexEditor::setup_file(bool first_setup) {
             grid.load_upto_rows(INITIAL_ROWS);
             unsaved_progress = false;
         } else {
-            if (!commit_reader) throw VelmoraError("OSError", "No version control is available.");
-            grid.reset(ByteSource::from_bytes(commit_reader(file, *file_commit_hash)));
-            grid.load_upto_rows(INITIAL_ROWS);
+            // Named before the fetch, so that a failed fetch still says which view failed.
+            if (display_name.rfind("GIT: ", 0) != 0) display_name = "GIT: " + display_name;
             if (first_setup) {
-                if (display_name.rfind("GIT: ", 0) != 0) display_name = "GIT: " + display_name;
                 // The version shown differs from the working file until it is saved there.
                 unsaved_progress = true;
             }
+            grid.reset(ByteSource::from_bytes(
+                GitHelper::get_git_file_bytes_at_commit(file, *file_commit_hash)));
+            grid.load_upto_rows(INITIAL_ROWS);
         }
     } catch (const KeyboardInterrupt&) {
         throw;
@@ -259,6 +261,7 @@ bool HexEditor::dispatch_action(const std::string& action) {
     if (action == "_action_paste") return action_paste();
     if (action == "_action_resize") return action_resize();
     if (action == "_action_find") return action_find(0);
+    if (action == "_action_file_selection") return action_file_selection();
     if (auto hook = commands.find(action); hook != commands.end()) return hook->second(*this);
     return true;  // replace and transform do nothing here
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "curses/helper/file_entry.hpp"
+#include "curses/helper/git_helper.hpp"
 #include "curses/helper/key_loop.hpp"
 #include "curses/helper/key_map.hpp"
 #include "curses/helper/key_reader.hpp"
@@ -48,13 +49,10 @@ class HexEditor {
     /// Commands of the ACTION and FUNCTION key families that live outside this class, by action
     /// name; an action without a command does nothing.
     static inline std::map<std::string, Command, std::less<>> commands;
-    /// The bytes of `path` at `commit`, for a commit view (provided by the git helper).
-    static inline std::function<std::string(const std::string& path, const std::string& commit)>
-        commit_reader;
 
     /// An editor on entry `file_idx` of `files` (at `commit`, when given), its first rows read.
     HexEditor(std::vector<FileEntry> files, std::size_t file_idx = 0,
-              std::optional<std::string> commit = std::nullopt);
+              std::optional<CommitRecord> commit = std::nullopt);
     HexEditor(const HexEditor&) = delete;
     HexEditor& operator=(const HexEditor&) = delete;
 
@@ -74,9 +72,9 @@ class HexEditor {
     std::vector<FileEntry> files;
     std::string file;
     std::string display_name;
-    std::optional<std::string> file_commit_hash;
+    std::optional<CommitRecord> file_commit_hash;
     std::optional<std::size_t> open_next_idx;
-    std::optional<std::string> open_next_hash;
+    std::optional<CommitRecord> open_next_hash;
     HexGrid grid;
     /// Which digit of the cursor cell the next typed digit replaces (0 = the high one).
     int edited_byte_pos = 0;
@@ -128,6 +126,8 @@ class HexEditor {
     bool action_cut();
     bool action_paste();
     bool action_resize();
+    /// Ctrl+F1: the file panel; a new choice ends the editor (after the quit question).
+    bool action_file_selection();
     /// ^F (0), F3 (1), Shift+F3 (-1).
     bool action_find(int find_next);
     void function_help();
@@ -182,6 +182,8 @@ class HexEditor {
     Screen* screen_ = nullptr;
     std::unique_ptr<KeyReader> reader_keys_;
     std::string top_offset_, top_line_, bot_line_;
+    /// The display name the file was opened with, before "GIT: " was put before it.
+    std::string base_name_;
 };
 
 /// A typed character upper-cased when it is an ASCII letter (the digit keys are "0"-"9", "A"-"F").

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "curses/helper/file_panel.hpp"
 #include "curses/helper/prompt_input.hpp"
 #include "curses/helper/tool_questions.hpp"
 #include "curses/hex_editor.hpp"
@@ -28,8 +29,7 @@ bool alnum_class(char32_t c) { return charclass::is_alnum(c); }
 }  // namespace
 
 KeyEvent HexEditor::prompt_key() {
-    std::optional<KeyEvent> event = reader_keys_->next(true);
-    if (!event) throw VelmoraError("OSError", "The terminal stopped delivering keys.");
+    std::optional<KeyEvent> event = reader_keys_->wait_key();
     if (event->is_text && (event->text == U"\x1bs" || event->text == U"\x1bS")) {
         event->action = "_action_save";  // Alt+S
     }
@@ -84,6 +84,20 @@ bool HexEditor::action_quit() {
             open_next_idx.reset();
             open_next_hash.reset();
         });
+}
+
+bool HexEditor::action_file_selection() {
+    if (!screen_) return true;
+    PanelOwner owner{files, {{file, base_name_, file_commit_hash}}, screen_,
+                     [this] { return reader_keys_->wait_key(); },
+                     [this] { dispatch_action("_action_background"); },
+                     [this] { action_resize(); }};
+    std::optional<PanelChoice> choice =
+        run_file_selection(std::move(owner), PanelColors::single(11, 1, 12));
+    if (!choice) return true;
+    open_next_idx = choice->idxs.front();
+    open_next_hash = choice->commits.front();
+    return action_quit();
 }
 
 bool HexEditor::action_interrupt() {

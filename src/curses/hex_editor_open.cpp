@@ -39,7 +39,7 @@ bool HexEditor::open(const std::vector<FileEntry>& files) {
         changes = changes || editor->changes_made;
         if (!editor->open_next_idx || *editor->open_next_idx >= files.size()) break;
         std::size_t next = *editor->open_next_idx;
-        std::optional<std::string> commit = editor->open_next_hash;
+        std::optional<CommitRecord> commit = editor->open_next_hash;
         editor = std::make_unique<HexEditor>(files, next, commit);
     }
     return changes;

@@ -1,6 +1,7 @@
 #include "curses/helper/key_reader.hpp"
 
 #include "curses/helper/key_map.hpp"
+#include "domain/errors.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf8.hpp"
@@ -91,6 +92,12 @@ std::optional<KeyEvent> KeyReader::read(int timeout_ms) {
     }
     if (logger.enabled(LogLevel::DEBUG)) logger.debug(key_trace_line(event, *first));
     return event;
+}
+
+KeyEvent KeyReader::wait_key() {
+    std::optional<KeyEvent> event = next(true);
+    if (!event) throw VelmoraError("OSError", "The terminal stopped delivering keys.");
+    return *event;
 }
 
 std::string key_trace_line(const KeyEvent& event, const KeyInput& first_input) {

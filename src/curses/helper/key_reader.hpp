@@ -26,6 +26,8 @@ public:
     std::optional<KeyEvent> next(bool blocking = true) { return read(blocking ? -1 : 0); }
     /// The next event, waiting at most `timeout_ms` (< 0: no limit); nullopt when none came.
     std::optional<KeyEvent> next_within(int timeout_ms) { return read(timeout_ms); }
+    /// The next event, waiting for it; OSError when the terminal delivers none (it is gone).
+    KeyEvent wait_key();
     /// Forgets a held-back key (a new reader).
     void reset() { held_.reset(); }
 

@@ -147,6 +147,9 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
         posix_spawn_file_actions_addopen(&spawn.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     }
     posix_spawn_file_actions_addopen(&spawn.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!options.cwd.empty()) {
+        posix_spawn_file_actions_addchdir_np(&spawn.actions, options.cwd.c_str());
+    }
     // The child starts with default signal handling and nothing blocked, whatever we changed.
     sigset_t empty, defaults;
     sigemptyset(&empty);

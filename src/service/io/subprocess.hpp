@@ -17,6 +17,8 @@ struct ProcessOptions {
     bool capture_output = true;
     /// Milliseconds after which the child is killed; negative waits forever.
     int timeout_ms = 10000;
+    /// The child's working directory; the caller's when empty.
+    std::string cwd;
 };
 
 struct ProcessResult {

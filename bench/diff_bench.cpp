@@ -215,9 +215,6 @@ void BM_DiffEveryOtherLine(benchmark::State& state) {
 }
 BENCHMARK(BM_DiffEveryOtherLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-}  // namespace
-}  // namespace velmora
-
 // The viewer on the reference case, from reading both files to the first complete frame, and
 // one key with its redraw.
 std::vector<FileEntry> written_pair() {
@@ -262,5 +259,8 @@ void BM_ViewerKeyRedraw(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ViewerKeyRedraw)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace velmora
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include "const/argconstants.hpp"
 #include "curses/diff_viewer.hpp"
 #include "curses/editor.hpp"
+#include "curses/resume_view.hpp"
 #include "curses/hex_editor.hpp"
 #include "service/text/utf32.hpp"
 #include "processor/file_loop.hpp"
@@ -97,13 +98,7 @@ void init(AppContext& ctx, bool repl) {
 void handle_args(AppContext& ctx, TmpFileHelper& tmp_files) {
     init(ctx, false);
     if (ctx.sys_args.size() == 2 && ctx.sys_args[1] == "fg") {
-        // Only the state file's absence can be met until the full-screen tools exist.
-        std::string state_file = (xdg_config() / "viewstate_obj.bin").string();
-        if (!std::filesystem::exists(state_file)) {
-            logger.error("Error loading view state: [Errno 2] No such file or directory: " + quoted_form(state_file));
-        } else {
-            logger.error("Error loading view state: Unsupported view type in state file");
-        }
+        resume_background_view();
         return;
     }
     materialize_context_sources(ctx, tmp_files);

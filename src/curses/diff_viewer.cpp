@@ -133,6 +133,7 @@ void DiffViewer::setup_file() {
     try {
         DiffSideText left = read_side(0);
         DiffSideText right = read_side(1);
+        left_text_ = left;
         watch_text2_ = right;
         compare(left, right);
     } catch (const KeyboardInterrupt&) {
@@ -142,6 +143,7 @@ void DiffViewer::setup_file() {
         status_bar_size = 2;
         logger.warning(e.what());
         file_parser_ = DifflibParser();
+        left_text_ = watch_text2_ = DiffSideText();
         rpos.row = 0;
     }
     if (row_count() > 0) rpos.row = clamp_row(rpos.row, row_count());
@@ -168,11 +170,11 @@ bool DiffViewer::watch_update() {
         return false;  // tried again at the next check
     }
     // From now on the left pane shows what the right file was, the right pane what it is.
-    DiffSideText old = std::move(watch_text2_);
+    left_text_ = std::move(watch_text2_);
     watch_text2_ = fresh;
     mtime_cache[0] = mtime_cache[1];
     mtime_cache[1] = fresh_mtime;
-    compare(old, fresh);
+    compare(left_text_, watch_text2_);
     error_bar.clear();
     status_bar_size = 1;
     if (row_count() > 0) {
@@ -278,6 +280,7 @@ bool DiffViewer::dispatch_action(const std::string& action) {
     if (action == "_action_interrupt") return action_interrupt();
     if (action == "_action_resize") return action_resize();
     if (action == "_action_file_selection") return action_file_selection();
+    if (action == "_action_background") return action_background();
     if (auto hook = commands.find(action); hook != commands.end()) return hook->second(*this);
     return true;  // nothing to save, copy or edit here
 }

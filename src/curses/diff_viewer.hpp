@@ -21,6 +21,7 @@
 #include "curses/helper/key_map.hpp"
 #include "curses/helper/key_reader.hpp"
 #include "curses/helper/screen.hpp"
+#include "persistence/view_state.hpp"
 
 namespace velmora {
 
@@ -50,6 +51,15 @@ class DiffViewer {
     /// Compares the first two files (or the only one with itself), then the pairs the file panel
     /// picks afterwards. Without files it does nothing.
     static void open(const std::vector<FileEntry>& files);
+    /// Continues a view recreated from the state file, then the pairs the panel picks.
+    static void resume(std::unique_ptr<DiffViewer> viewer);
+    /// The view as the state file keeps it: both sides' lines, positions, search, the overview
+    /// and the viewers' settings.
+    ViewRecord view_record() const;
+    /// A viewer recreated from a saved view, the files not read again (the comparison is made
+    /// anew from the saved lines); the saved settings replace those of start-up. Throws
+    /// InvalidViewState.
+    static std::unique_ptr<DiffViewer> from_record(const ViewRecord& record);
     static void set_flags(bool debug_mode, bool watch_mode, std::string file_encoding);
     /// Commands of the ACTION and FUNCTION key families that live outside this class, by action
     /// name; an action without a command does nothing.
@@ -57,6 +67,9 @@ class DiffViewer {
 
     /// A viewer on entries `idxs` of `files` (default: the first two, or the first with itself),
     /// at the commits given, already compared.
+    /// A viewer that is filled from a saved view instead of the files.
+    struct Unread {};
+    DiffViewer(Unread, std::vector<FileEntry> files) : files(std::move(files)) {}
     explicit DiffViewer(std::vector<FileEntry> files, std::optional<IndexPair> idxs = std::nullopt,
                         CommitPair commits = {});
     DiffViewer(const DiffViewer&) = delete;
@@ -127,6 +140,8 @@ class DiffViewer {
     bool action_resize();
     /// Ctrl+F1: the two-list file panel; a new choice ends the viewer.
     bool action_file_selection();
+    /// ^B: saves the view and stops the process until it is continued.
+    bool action_background();
     void function_overview();
     void function_help();
     /// F2 (+1) and Shift+F2 (-1): the next or previous row that is not equal, wrapping around.
@@ -168,8 +183,11 @@ class DiffViewer {
     DifflibParser overview_parser_;
     /// Window and current row of the file comparison while the overview is shown.
     Position saved_wpos_, saved_rpos_;
-    /// The right side's lines as last read, for watch mode.
+    /// The lines compared: the left side's, and the right side's as last read (watch mode).
+    DiffSideText left_text_;
     DiffSideText watch_text2_;
+    /// The texts the overview compares, while it is shown.
+    std::array<std::vector<std::string>, 2> overview_texts_;
     double last_watch_check_ = 0;
     Screen* screen_ = nullptr;
     std::unique_ptr<KeyReader> reader_keys_;

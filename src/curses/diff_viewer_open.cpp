@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "curses/diff_viewer.hpp"
+#include "curses/helper/background.hpp"
 #include "curses/helper/terminal_session.hpp"
 #include "domain/errors.hpp"
 #include "service/status/logger.hpp"
@@ -33,9 +34,11 @@ void run_instance(DiffViewer& viewer) {
 
 }  // namespace
 
-void DiffViewer::open(const std::vector<FileEntry>& files) {
-    if (DiffViewerSettings::loading_failed || files.empty()) return;
-    auto viewer = std::make_unique<DiffViewer>(files);
+namespace {
+
+/// Runs `viewer`, then the viewers of the pairs the panel picks.
+void run_from(std::unique_ptr<DiffViewer> viewer) {
+    const std::vector<FileEntry> files = viewer->files;
     for (;;) {
         try {
             run_instance(*viewer);
@@ -51,6 +54,27 @@ void DiffViewer::open(const std::vector<FileEntry>& files) {
         viewer = std::make_unique<DiffViewer>(files, DiffViewer::IndexPair{left, right},
                                               std::move(commits));
     }
+}
+
+}  // namespace
+
+void DiffViewer::open(const std::vector<FileEntry>& files) {
+    if (DiffViewerSettings::loading_failed || files.empty()) return;
+    run_from(std::make_unique<DiffViewer>(files));
+}
+
+void DiffViewer::resume(std::unique_ptr<DiffViewer> viewer) {
+    if (DiffViewerSettings::loading_failed || viewer->files.empty()) return;
+    double state_time = get_view_state_time();
+    for (int side = 0; side < 2; ++side) {
+        if (!viewer->file_commit_hashes[side] &&
+            modified_since_background(viewer->diff_files[side], state_time)) {
+            viewer->error_bar =
+                "Out-Of-Sync Error: At least one of the files has been modified since "
+                "backgrounding.";
+        }
+    }
+    run_from(std::move(viewer));
 }
 
 }  // namespace velmora

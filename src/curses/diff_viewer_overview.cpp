@@ -59,6 +59,7 @@ void DiffViewer::function_overview() {
         t.push_back(two_decimals(similarity * 100.0));
     }
     // Every replaced block pairs its most similar lines, so each fact faces its counterpart.
+    overview_texts_ = texts;
     overview_parser_ = DifflibParser(texts[0], texts[1], -0.01, 0.0);
     saved_wpos_ = wpos;
     saved_rpos_ = rpos;

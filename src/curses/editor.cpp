@@ -36,18 +36,20 @@ void Editor::set_flags(bool save_with_alt, bool debug_mode, bool unicode_escaped
     EditorSettings::file_encoding = file_encoding;
 }
 
-Editor::Editor(std::vector<FileEntry> entries, std::size_t file_idx,
-               std::optional<CommitRecord> commit)
-    : files(std::move(entries)), file_commit_hash(std::move(commit)) {
-    file = files.at(file_idx).first;
-    display_name = files.at(file_idx).second;
-    base_name_ = display_name;
+Editor::Editor(Unread, std::vector<FileEntry> entries) : files(std::move(entries)) {
     for (const SpecialChar& sc : SPECIAL_CHARS) {
         special_chars[static_cast<char32_t>(sc.code)] = std::string(sc.symbol);
     }
-
     register_transform_command();  // ^T: the transform prompt lives in editor_transform.cpp
+}
 
+Editor::Editor(std::vector<FileEntry> entries, std::size_t file_idx,
+               std::optional<CommitRecord> commit)
+    : Editor(Unread{}, std::move(entries)) {
+    file_commit_hash = std::move(commit);
+    file = files.at(file_idx).first;
+    display_name = files.at(file_idx).second;
+    base_name_ = display_name;
     setup_file();
 }
 
@@ -375,6 +377,7 @@ bool Editor::dispatch_action(const std::string& action, const KeyEvent&) {
     if (action == "_action_paste") return action_paste();
     if (action == "_action_resize") return action_resize();
     if (action == "_action_file_selection") return action_file_selection();
+    if (action == "_action_background") return action_background();
     if (action == "_action_find") return action_find(0);
     if (action == "_action_replace") return action_replace(0);
     if (auto hook = commands.find(action); hook != commands.end()) return hook->second(*this);

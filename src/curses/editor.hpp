@@ -20,6 +20,7 @@
 #include "curses/helper/key_reader.hpp"
 #include "curses/helper/screen.hpp"
 #include "curses/text_search.hpp"
+#include "persistence/view_state.hpp"
 #include "service/io/line_reader.hpp"
 
 namespace velmora {
@@ -48,6 +49,14 @@ public:
     /// Opens the editor on the first file (and on the files the file panel picks afterwards).
     /// True when any instance wrote its file.
     static bool open(const std::vector<FileEntry>& files, bool skip_binary = false);
+    /// Continues a view recreated from the state file, then the files the panel picks.
+    static bool resume(std::unique_ptr<Editor> editor);
+    /// The view as the state file keeps it: every line (the rest of the file is read first),
+    /// positions, edits and undo history, search, and the editors' settings.
+    ViewRecord view_record();
+    /// An editor recreated from a saved view, the file not read again; the saved settings
+    /// replace those of start-up. Throws InvalidViewState.
+    static std::unique_ptr<Editor> from_record(const ViewRecord& record);
     static void set_indentation(std::u32string indentation = U"\t", bool auto_indent = true);
     static void set_flags(bool save_with_alt, bool debug_mode, bool unicode_escaped_search,
                           bool unicode_escaped_replace, const std::string& file_encoding);
@@ -59,6 +68,9 @@ public:
                                                 int columns);
 
     /// An editor on entry `file_idx` of `files`, its first lines loaded.
+    /// An editor that is filled from a saved view instead of the file.
+    struct Unread {};
+    Editor(Unread, std::vector<FileEntry> files);
     Editor(std::vector<FileEntry> files, std::size_t file_idx = 0,
            std::optional<CommitRecord> commit = std::nullopt);
     ~Editor() override;
@@ -154,6 +166,8 @@ public:
     bool action_cut();
     bool action_paste();
     bool action_resize();
+    /// ^B: saves the view and stops the process until it is continued.
+    bool action_background();
     /// Ctrl+F1: the file panel; a new choice ends the editor (after the quit question).
     bool action_file_selection();
     void function_help();

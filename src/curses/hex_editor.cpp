@@ -33,14 +33,17 @@ void HexEditor::set_flags(bool save_with_alt, bool debug_mode, bool unicode_esca
     HexEditorSettings::columns = std::max(columns, 1);
 }
 
-HexEditor::HexEditor(std::vector<FileEntry> entries, std::size_t file_idx,
-                     std::optional<CommitRecord> commit)
+HexEditor::HexEditor(Unread, std::vector<FileEntry> entries)
     : files(std::move(entries)),
-      file_commit_hash(std::move(commit)),
       grid(HexEditorSettings::columns),
       top_offset_(header_text(HexEditorSettings::columns)),
       top_line_(border_text(HexEditorSettings::columns, true)),
-      bot_line_(border_text(HexEditorSettings::columns, false)) {
+      bot_line_(border_text(HexEditorSettings::columns, false)) {}
+
+HexEditor::HexEditor(std::vector<FileEntry> entries, std::size_t file_idx,
+                     std::optional<CommitRecord> commit)
+    : HexEditor(Unread{}, std::move(entries)) {
+    file_commit_hash = std::move(commit);
     file = files.at(file_idx).first;
     display_name = files.at(file_idx).second;
     base_name_ = display_name;
@@ -262,6 +265,7 @@ bool HexEditor::dispatch_action(const std::string& action) {
     if (action == "_action_resize") return action_resize();
     if (action == "_action_find") return action_find(0);
     if (action == "_action_file_selection") return action_file_selection();
+    if (action == "_action_background") return action_background();
     if (auto hook = commands.find(action); hook != commands.end()) return hook->second(*this);
     return true;  // replace and transform do nothing here
 }

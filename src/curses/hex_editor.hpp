@@ -18,6 +18,7 @@
 #include "curses/helper/key_reader.hpp"
 #include "curses/helper/screen.hpp"
 #include "curses/hex_grid.hpp"
+#include "persistence/view_state.hpp"
 
 namespace velmora {
 
@@ -44,6 +45,14 @@ class HexEditor {
     /// Opens the hex editor on the first file (and on the files the file panel picks
     /// afterwards). True when any instance wrote its file.
     static bool open(const std::vector<FileEntry>& files);
+    /// Continues a view recreated from the state file, then the files the panel picks.
+    static bool resume(std::unique_ptr<HexEditor> editor);
+    /// The view as the state file keeps it: the grid (the rest of the file is read first), its
+    /// edits, positions, search and the hex editors' settings.
+    ViewRecord view_record();
+    /// A hex editor recreated from a saved view, the file not read again; the saved settings
+    /// replace those of start-up. Throws InvalidViewState.
+    static std::unique_ptr<HexEditor> from_record(const ViewRecord& record);
     static void set_flags(bool save_with_alt, bool debug_mode, bool unicode_escaped_search,
                           bool unicode_escaped_insert, int columns);
     /// Commands of the ACTION and FUNCTION key families that live outside this class, by action
@@ -51,6 +60,9 @@ class HexEditor {
     static inline std::map<std::string, Command, std::less<>> commands;
 
     /// An editor on entry `file_idx` of `files` (at `commit`, when given), its first rows read.
+    /// A hex editor that is filled from a saved view instead of the file.
+    struct Unread {};
+    HexEditor(Unread, std::vector<FileEntry> files);
     HexEditor(std::vector<FileEntry> files, std::size_t file_idx = 0,
               std::optional<CommitRecord> commit = std::nullopt);
     HexEditor(const HexEditor&) = delete;
@@ -128,6 +140,8 @@ class HexEditor {
     bool action_resize();
     /// Ctrl+F1: the file panel; a new choice ends the editor (after the quit question).
     bool action_file_selection();
+    /// ^B: saves the view and stops the process until it is continued.
+    bool action_background();
     /// ^F (0), F3 (1), Shift+F3 (-1).
     bool action_find(int find_next);
     void function_help();

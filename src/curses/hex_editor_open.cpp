@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "curses/helper/background.hpp"
 #include "curses/helper/terminal_session.hpp"
 #include "curses/helper/tool_questions.hpp"
 #include "curses/hex_editor.hpp"
@@ -30,9 +31,11 @@ void run_instance(HexEditor& editor) {
 
 }  // namespace
 
-bool HexEditor::open(const std::vector<FileEntry>& files) {
-    if (HexEditorSettings::loading_failed || files.empty()) return false;
-    auto editor = std::make_unique<HexEditor>(files, 0);
+namespace {
+
+/// Runs `editor`, then the editors of the files the panel picks.
+bool run_from(std::unique_ptr<HexEditor> editor) {
+    const std::vector<FileEntry> files = editor->files;
     bool changes = false;
     for (;;) {
         run_instance(*editor);
@@ -43,6 +46,22 @@ bool HexEditor::open(const std::vector<FileEntry>& files) {
         editor = std::make_unique<HexEditor>(files, next, commit);
     }
     return changes;
+}
+
+}  // namespace
+
+bool HexEditor::open(const std::vector<FileEntry>& files) {
+    if (HexEditorSettings::loading_failed || files.empty()) return false;
+    return run_from(std::make_unique<HexEditor>(files, 0));
+}
+
+bool HexEditor::resume(std::unique_ptr<HexEditor> editor) {
+    if (HexEditorSettings::loading_failed || editor->files.empty()) return false;
+    if (!editor->file_commit_hash &&
+        modified_since_background(editor->file, get_view_state_time())) {
+        editor->error_bar = "Out-Of-Sync Error: The file has been modified since backgrounding.";
+    }
+    return run_from(std::move(editor));
 }
 
 }  // namespace velmora

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "curses/hex_source.hpp"
 
 namespace velmora {
@@ -81,6 +83,12 @@ class HexGrid {
     /// shrank meanwhile fails (IoError).
     void stream_bytes(const std::function<void(std::string_view)>& write,
                       long long block = 1 << 20);
+
+    /// The whole grid (every byte of the source and the edit overlay) for a saved view; the
+    /// source is read to its end first.
+    nlohmann::json save_state();
+    /// Takes a saved grid; throws InvalidViewState when it is malformed.
+    void restore_state(const nlohmann::json& state);
 
   private:
     enum class Mark : std::uint8_t { NONE, VALUE, DELETED, RAW };

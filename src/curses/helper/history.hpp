@@ -58,6 +58,11 @@ public:
     std::size_t stack_size() const { return stack_size_; }
     const std::deque<HistoryAction>& undo_stack() const { return stack_undo_; }
     const std::deque<HistoryAction>& redo_stack() const { return stack_redo_; }
+    /// Takes both stacks of a saved view.
+    void restore(std::deque<HistoryAction> undo, std::deque<HistoryAction> redo) {
+        stack_undo_ = std::move(undo);
+        stack_redo_ = std::move(redo);
+    }
 
 private:
     void push(std::deque<HistoryAction>& stack, HistoryAction action);

@@ -1,0 +1,44 @@
+#pragma once
+// The state file of a full-screen tool sent to the background: one JSON document in the
+// configuration directory, written atomically by every ^B and read (never changed) by `vlx fg`.
+// The document names the kind of view and holds its fields and its kind's settings; nothing in
+// it is ever run, and every field is type-checked when the view is recreated.
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace velmora {
+
+/// The three kinds of view that can be saved, with the component each belongs to.
+inline constexpr const char* VIEW_TYPES[][2] = {
+    {"DiffViewer", "velmora.curses.diff_viewer"},
+    {"Editor", "velmora.curses.editor"},
+    {"HexEditor", "velmora.curses.hex_editor"},
+};
+
+/// A saved view: its kind, its fields and its kind's settings.
+struct ViewRecord {
+    std::string view_type;
+    nlohmann::json state = nlohmann::json::object();
+    nlohmann::json class_state = nlohmann::json::object();
+};
+
+/// The state file's path.
+std::string view_state_path();
+/// Writes the record; false after a failure, which is logged ("Error saving view state: ...").
+bool save_view_state(const ViewRecord& record);
+/// Reads the record; nothing after a failure, which is logged ("Error loading view state: ...").
+std::optional<ViewRecord> load_view_state();
+/// The state file's modification time in seconds; 0.0 when it cannot be examined.
+double get_view_state_time();
+
+/// A field of a saved view that is missing or of the wrong type.
+class InvalidViewState : public std::runtime_error {
+  public:
+    explicit InvalidViewState(const std::string& what)
+        : std::runtime_error("Invalid state file: " + what) {}
+};
+
+}  // namespace velmora

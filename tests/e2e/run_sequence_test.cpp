@@ -208,6 +208,34 @@ TEST(Resume, FgWithoutStateLogsTheLoadingErrorAndEndsWithZero) {
                          (config.path() / "velmora" / "viewstate_obj.bin").string() + "'\n");
 }
 
+TEST(Resume, DamagedStateFilesEndWithZeroAndOneLine) {
+    TempDir config;
+    RunOptions o;
+    o.env["VELMORA_CONFIG_DIR"] = config.path().string();
+    std::filesystem::create_directories(config.path() / "velmora");
+    const std::string head = R"({"format":"velmora-view-state","version":1,)";
+    struct Case {
+        std::string content;
+        std::string message;
+    } cases[] = {
+        {"", "Error loading view state: parse error at line 1, column 1: syntax error while "
+             "parsing value - unexpected end of input; expected '[', '{', or a literal (file may "
+             "be corrupted)"},
+        {head + R"("view_type":"Pager","view_module":"m","state":{}})",
+         "Error loading view state: Unsupported view type in state file: Pager"},
+        {head + R"("view_type":"HexEditor","view_module":"velmora.curses.hex_editor",)"
+                R"("state":{"files":[["a","a"]]}})",
+         "Error loading view state: Invalid state file: missing field 'file'"},
+    };
+    for (const Case& c : cases) {
+        config.write("velmora/viewstate_obj.bin", c.content);
+        RunResult r = run_vlx({"fg"}, o);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.message + "\n");
+    }
+}
+
 TEST(CleanUp, DebugListsTheCachesAndEveryTemporaryFile) {
     RunResult r = run_vlx({"--debug", "-E", "hi"});
     EXPECT_EQ(r.out, "hi\n");

@@ -281,7 +281,6 @@ bool DiffViewer::dispatch_action(const std::string& action) {
     if (action == "_action_resize") return action_resize();
     if (action == "_action_file_selection") return action_file_selection();
     if (action == "_action_background") return action_background();
-    if (auto hook = commands.find(action); hook != commands.end()) return hook->second(*this);
     return true;  // nothing to save, copy or edit here
 }
 
@@ -298,8 +297,6 @@ void DiffViewer::dispatch_function(const std::string& action) {
         jump_to_change(1);
     } else if (action == "_function_replace_r") {
         jump_to_change(-1);
-    } else if (auto hook = commands.find(action); hook != commands.end()) {
-        hook->second(*this);
     }
 }
 

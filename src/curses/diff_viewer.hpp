@@ -42,9 +42,6 @@ struct DiffSideText {
 
 class DiffViewer {
   public:
-    /// A command that another part of the program provides (background, file panel): returns
-    /// whether the viewer keeps running.
-    using Command = std::function<bool(DiffViewer&)>;
     using IndexPair = std::pair<std::size_t, std::size_t>;
     using CommitPair = std::pair<std::optional<CommitRecord>, std::optional<CommitRecord>>;
 
@@ -61,9 +58,6 @@ class DiffViewer {
     /// InvalidViewState.
     static std::unique_ptr<DiffViewer> from_record(const ViewRecord& record);
     static void set_flags(bool debug_mode, bool watch_mode, std::string file_encoding);
-    /// Commands of the ACTION and FUNCTION key families that live outside this class, by action
-    /// name; an action without a command does nothing.
-    static inline std::map<std::string, Command, std::less<>> commands;
 
     /// A viewer on entries `idxs` of `files` (default: the first two, or the first with itself),
     /// at the commits given, already compared.

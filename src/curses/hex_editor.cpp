@@ -266,7 +266,6 @@ bool HexEditor::dispatch_action(const std::string& action) {
     if (action == "_action_find") return action_find(0);
     if (action == "_action_file_selection") return action_file_selection();
     if (action == "_action_background") return action_background();
-    if (auto hook = commands.find(action); hook != commands.end()) return hook->second(*this);
     return true;  // replace and transform do nothing here
 }
 
@@ -277,8 +276,6 @@ void HexEditor::dispatch_function(const std::string& action) {
         action_find(1);
     } else if (action == "_function_search_r") {
         action_find(-1);
-    } else if (auto hook = commands.find(action); hook != commands.end()) {
-        hook->second(*this);
     }
 }
 

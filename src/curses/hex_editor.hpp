@@ -38,9 +38,6 @@ struct HexEditorSettings {
 
 class HexEditor {
   public:
-    /// A command that another part of the program provides (background, file panel): returns
-    /// whether the editor keeps running.
-    using Command = std::function<bool(HexEditor&)>;
 
     /// Opens the hex editor on the first file (and on the files the file panel picks
     /// afterwards). True when any instance wrote its file.
@@ -55,9 +52,6 @@ class HexEditor {
     static std::unique_ptr<HexEditor> from_record(const ViewRecord& record);
     static void set_flags(bool save_with_alt, bool debug_mode, bool unicode_escaped_search,
                           bool unicode_escaped_insert, int columns);
-    /// Commands of the ACTION and FUNCTION key families that live outside this class, by action
-    /// name; an action without a command does nothing.
-    static inline std::map<std::string, Command, std::less<>> commands;
 
     /// An editor on entry `file_idx` of `files` (at `commit`, when given), its first rows read.
     /// A hex editor that is filled from a saved view instead of the file.

@@ -107,6 +107,36 @@ TEST_F(FilePanelTui, RevisionsAreOpenedAndSavedByteForByte) {
     }
 }
 
+TEST_F(FilePanelTui, DiffViewerComparesARevisionWithTheWorkingFile) {
+    if (!GitRepo::available()) GTEST_SKIP() << "git is not installed";
+    GitRepo repo;
+    repo.write("t.txt", "kept\nold line\n");
+    repo.commit("first", "2024-01-05 10:00:00 +0100");
+    repo.write("t.txt", "kept\nbrand new\n");
+    TmuxOptions options;
+    options.cwd = repo.dir.path().string();
+    options.rows = 30;
+    options.columns = 100;
+    auto s = std::make_unique<TmuxSession>(VLX_BIN, std::vector<std::string>{"-?", "t.txt"},
+                                           options);
+    ASSERT_TRUE(s->wait_for_text("2 brand new")) << s->last_screen();
+    s->keys({"C-F1"});
+    ASSERT_TRUE(s->wait_for_text("Select two files.")) << s->last_screen();
+    s->keys({"Enter"});
+    ASSERT_TRUE(s->wait_for_text("Select commits (or go back with <Escape>).")) << s->last_screen();
+    // The left list is active: its revision against the working file on the right.
+    s->keys({"Down", "Enter"});
+    ASSERT_TRUE(s->wait_for_text("2 old line")) << s->last_screen();
+    EXPECT_NE(s->last_screen().find("| brand new"), std::string::npos) << s->last_screen();
+    s->keys({"S-F1"});
+    ASSERT_TRUE(s->wait_for_text("2 GIT: " + (repo.dir.path() / "t.txt").string()))
+        << s->last_screen();
+    EXPECT_NE(s->last_screen().find("| 2024-01-05 10:00:00 | Ann Author |"), std::string::npos);
+    s->keys({"C-q", "C-q"});
+    EXPECT_EQ(s->wait_exit(), 0) << s->transcript();
+    EXPECT_EQ(read_file(repo.dir.path() / "t.txt"), "kept\nbrand new\n");
+}
+
 TEST_F(FilePanelTui, DiffViewerTakesANewPairFromTwoLists) {
     file("a.txt", "same\nleft\n");
     file("b.txt", "same\nright\n");

@@ -183,6 +183,17 @@ TEST_F(FilePanelTest, FlatListInCommandLineOrder) {
     open({{b, b}, {a, a}}, {{a, a, std::nullopt}});
     EXPECT_FALSE(keys({"KEY_ENTER"}));
     EXPECT_FALSE(panel->choice());
+    // A click selects an entry, a double click confirms it.
+    open({{b, b}, {a, a}}, {{a, a, std::nullopt}});
+    screen->push_mouse({.x = 3, .y = 0, .state = MOUSE_B1_CLICKED, .raw_state = 0});
+    EXPECT_TRUE(panel->handle(reader->wait_key()));
+    EXPECT_EQ(panel->selected(0), 0);
+    EXPECT_FALSE(panel->choice());
+    screen->push_mouse(
+        {.x = 3, .y = 0, .state = MOUSE_B1_CLICKED | MOUSE_B1_DOUBLE_CLICKED, .raw_state = 0});
+    EXPECT_FALSE(panel->handle(reader->wait_key()));
+    ASSERT_TRUE(panel->choice());
+    EXPECT_EQ(panel->choice()->idxs, std::vector<std::size_t>{0});
     // Escape and ^Q leave without a choice.
     open({{b, b}, {a, a}}, {{a, a, std::nullopt}});
     EXPECT_FALSE(keys({"KEY_UP", "\x1b"}));

@@ -80,6 +80,21 @@ TEST_F(ViewStateTest, EditorComesBackWithTextPositionsSearchAndUndo) {
     EXPECT_EQ(saved, "one\r\ntwo\r\nthree");
 }
 
+TEST_F(ViewStateTest, AFileNotYetReadIsSavedWhole) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + "\n";
+    std::string path = dir.write("big.txt", text);
+    Editor editor({{path, "big.txt"}});
+    ASSERT_FALSE(editor.fully_loaded());
+    std::unique_ptr<Editor> copy = Editor::from_record(through_file(editor.view_record()));
+    ASSERT_EQ(copy->window_content.size(), 2001u);
+    dir.write("big.txt", "");
+    copy->action_save();
+    std::ifstream in(path, std::ios::binary);
+    std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(saved, text);
+}
+
 TEST_F(ViewStateTest, HexEditorKeepsItsEditsAndItsWidth) {
     std::string content;
     for (int i = 0; i < 40; ++i) content.push_back(static_cast<char>(i));

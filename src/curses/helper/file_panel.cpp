@@ -308,22 +308,24 @@ void FilePanel::scroll(long long by) {
     list.offset = std::clamp(list.offset + by, 0LL, limit);
 }
 
-void FilePanel::click(const MouseEvent& mouse) {
+bool FilePanel::click(const MouseEvent& mouse) {
     if (mouse.state & (MOUSE_B4_PRESSED | MOUSE_B5_PRESSED)) {
         move(mouse.state & MOUSE_B4_PRESSED ? -1 : 1);
-        return;
+        return false;
     }
-    if (!(mouse.state & (MOUSE_B1_PRESSED | MOUSE_B1_CLICKED))) return;
-    if (mouse.y < 0 || mouse.y > list_height()) return;
+    if (!(mouse.state & (MOUSE_B1_PRESSED | MOUSE_B1_CLICKED))) return false;
+    if (mouse.y < 0 || mouse.y > list_height()) return false;
     const int width = list_width();
     for (std::size_t l = 0; l < lists_.size(); ++l) {
         int x = static_cast<int>(l) * (width + 3);
         if (mouse.x < x || mouse.x >= x + width) continue;
         List& list = lists_[l];
         active_ = l;
-        if (count(list) > 0) list.selected = std::min(list.first + mouse.y, count(list) - 1);
-        return;
+        if (count(list) == 0) return false;
+        list.selected = std::min(list.first + mouse.y, count(list) - 1);
+        return true;
     }
+    return false;
 }
 
 bool FilePanel::handle(const KeyEvent& event) {
@@ -362,7 +364,11 @@ bool FilePanel::handle(const KeyEvent& event) {
         scroll(10);
     } else if (a == "_move_key_mouse") {
         if (owner_.screen) {
-            if (std::optional<MouseEvent> mouse = owner_.screen->mouse_event()) click(*mouse);
+            std::optional<MouseEvent> mouse = owner_.screen->mouse_event();
+            // A double click on an entry picks it and confirms at once.
+            if (mouse && click(*mouse) && (mouse->state & MOUSE_B1_DOUBLE_CLICKED)) {
+                return confirm();
+            }
         }
     } else if (event.is_text) {
         for (char32_t c : event.text) {

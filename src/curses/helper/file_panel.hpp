@@ -115,7 +115,8 @@ class FilePanel {
     void move(long long by);
     void scroll_into_view(List& list) const;
     void scroll(long long by);
-    void click(const MouseEvent& mouse);
+    /// True when a click selected an entry.
+    bool click(const MouseEvent& mouse);
     /// Confirms; false when the panel is left.
     bool confirm();
     bool confirm_files();

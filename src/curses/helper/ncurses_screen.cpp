@@ -111,6 +111,7 @@ unsigned long mouse_state_of(mmask_t bstate) {
     if (bstate & (BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED)) {
         state |= MOUSE_B1_CLICKED;
     }
+    if (bstate & BUTTON1_DOUBLE_CLICKED) state |= MOUSE_B1_DOUBLE_CLICKED;
     if (bstate & BUTTON1_PRESSED) state |= MOUSE_B1_PRESSED;
     if (bstate & BUTTON1_RELEASED) state |= MOUSE_B1_RELEASED;
     if (bstate & BUTTON4_PRESSED) state |= MOUSE_B4_PRESSED;

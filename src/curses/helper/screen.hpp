@@ -42,6 +42,8 @@ inline constexpr unsigned long MOUSE_B1_PRESSED = 1UL << 1;
 inline constexpr unsigned long MOUSE_B1_RELEASED = 1UL << 2;
 inline constexpr unsigned long MOUSE_B4_PRESSED = 1UL << 3;  ///< wheel up
 inline constexpr unsigned long MOUSE_B5_PRESSED = 1UL << 4;  ///< wheel down
+/// Set together with MOUSE_B1_CLICKED for the second click of a double click.
+inline constexpr unsigned long MOUSE_B1_DOUBLE_CLICKED = 1UL << 5;
 
 /// Key codes the tools test for by value (the values of ncurses, so that key names match).
 inline constexpr int SCREEN_KEY_MOUSE = 0631;

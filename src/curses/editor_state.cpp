@@ -65,9 +65,14 @@ ViewRecord Editor::view_record() {
     s["display_name"] = display_name;
     s["base_name"] = base_name_;
     s["file_commit_hash"] = sf::optional(file_commit_hash);
-    nlohmann::json lines = nlohmann::json::array();
-    for (const Line& line : window_content) lines.push_back(sf::text(line));
-    s["window_content"] = std::move(lines);
+    // One text with the rows joined by line feeds (no row holds one): a single string in the
+    // document instead of one per row keeps saving and loading a big file fast.
+    std::string text;
+    for (std::size_t i = 0; i < window_content.size(); ++i) {
+        if (i > 0) text.push_back('\n');
+        text += to_utf8(window_content[i]);
+    }
+    s["window_content"] = std::move(text);
     s["line_sep"] = line_sep;
     s["line_sep_unknown"] = line_sep_unknown_;
     s["cpos"] = cpos;
@@ -103,9 +108,16 @@ std::unique_ptr<Editor> Editor::from_record(const ViewRecord& record) {
     e.display_name = sf::get<std::string>(s, "display_name");
     e.base_name_ = sf::get<std::string>(s, "base_name");
     e.file_commit_hash = sf::get_optional<CommitRecord>(s, "file_commit_hash");
-    const nlohmann::json lines = sf::get<nlohmann::json>(s, "window_content");
-    if (!lines.is_array() || lines.empty()) throw InvalidViewState("the text has no lines");
-    for (const nlohmann::json& line : lines) e.window_content.push_back(sf::text_of(line));
+    if (!s.contains("window_content") || !s.at("window_content").is_string()) {
+        throw InvalidViewState("the text is missing");
+    }
+    std::string_view rest = s.at("window_content").get_ref<const std::string&>();
+    for (;;) {
+        std::size_t end = rest.find('\n');
+        e.window_content.push_back(to_u32(rest.substr(0, end)));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
     e.line_sep = sf::get<std::string>(s, "line_sep");
     e.line_sep_unknown_ = sf::get<bool>(s, "line_sep_unknown");
     e.cpos = sf::get<Position>(s, "cpos");

@@ -401,8 +401,15 @@ void Editor::dispatch_function(const std::string& action) {
 }
 
 void Editor::set_history_positions(Position c, Position s, bool sel) {
-    cpos = c;
-    spos = s;
+    // A recorded step always fits the text it is replayed on; one from a damaged state file
+    // might not, and must not reach past the rows.
+    auto inside = [this](Position p) {
+        p.row = std::clamp(p.row, 0LL, row_count() - 1);
+        p.col = std::clamp(p.col, 0LL, row_length(p.row));
+        return p;
+    };
+    cpos = inside(c);
+    spos = inside(s);
     selecting = sel;
 }
 

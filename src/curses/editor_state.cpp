@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "curses/editor.hpp"
 #include "curses/helper/background.hpp"
 #include "curses/helper/state_fields.hpp"
@@ -141,6 +143,14 @@ std::unique_ptr<Editor> Editor::from_record(const ViewRecord& record) {
         }
     }
     e.replace = sf::text_of(sf::get<nlohmann::json>(s, "replace"));
+    // Positions come from a file: keep them inside the text whatever it says.
+    const long long last_row = static_cast<long long>(e.window_content.size()) - 1;
+    for (Position* p : {&e.cpos, &e.spos, &e.snap_pos}) {
+        p->row = std::clamp(p->row, 0LL, last_row);
+        p->col = std::clamp(p->col, 0LL,
+                            static_cast<long long>(e.window_content[p->row].size()));
+    }
+    e.wpos = Position(std::max(0LL, e.wpos.row), std::max(0LL, e.wpos.col));
     const nlohmann::json history = sf::get<nlohmann::json>(s, "history");
     e.history.restore(history_stack_of(sf::get<nlohmann::json>(history, "undo")),
                       history_stack_of(sf::get<nlohmann::json>(history, "redo")));

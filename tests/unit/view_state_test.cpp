@@ -173,6 +173,24 @@ TEST_F(ViewStateTest, DamagedStateFilesDoNotLoad) {
         std::string after((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(after, c.content) << c.name << ": a failed load changes nothing";
     }
+    // Positions that point outside the text are kept inside it, also those of undo steps.
+    std::string text_path = dir.write("t.txt", "ab\ncd\n");
+    RecordingScreen screen(24, 80);
+    Editor editor({{text_path, "t.txt"}});
+    editor.attach(screen);
+    keys(screen, {"x"}, [&] { editor.process_pending_keys(); });
+    ViewRecord edited = editor.view_record();
+    edited.state["cpos"] = {99, 99};
+    for (const char* key : {"pre_cpos", "post_cpos", "pre_spos", "post_spos"}) {
+        edited.state["history"]["undo"][0][key] = {50, 50};
+    }
+    std::unique_ptr<Editor> odd = Editor::from_record(edited);
+    EXPECT_EQ(odd->cpos, Position(2, 0));
+    RecordingScreen screen2(24, 80);
+    odd->attach(screen2);
+    keys(screen2, {"^Z", "^Y"}, [&] { odd->process_pending_keys(); });
+    EXPECT_TRUE(odd->running);
+
     // Well formed, but a field of the wrong type.
     ViewRecord record{"Editor"};
     record.state = {{"files", 3}};

@@ -9,22 +9,22 @@
 #include "const/argconstants.hpp"
 #include "curses/diff_viewer.hpp"
 #include "curses/editor.hpp"
-#include "curses/resume_view.hpp"
 #include "curses/hex_editor.hpp"
-#include "service/text/utf32.hpp"
+#include "curses/resume_view.hpp"
 #include "processor/file_loop.hpp"
 #include "processor/post_content.hpp"
 #include "processor/sources.hpp"
 #include "processor/startup.hpp"
-#include "service/status/logger.hpp"
-#include "service/io/program_paths.hpp"
-#include "service/text/text_escapes.hpp"
-#include "service/suggestions.hpp"
-#include "service/status/pbar.hpp"
-#include "service/number/converter.hpp"
-#include "service/more.hpp"
-#include "service/report/summary.hpp"
 #include "service/bytes/visualizer.hpp"
+#include "service/io/program_paths.hpp"
+#include "service/more.hpp"
+#include "service/number/converter.hpp"
+#include "service/report/summary.hpp"
+#include "service/status/logger.hpp"
+#include "service/status/pbar.hpp"
+#include "service/suggestions.hpp"
+#include "service/text/text_escapes.hpp"
+#include "service/text/utf32.hpp"
 
 namespace velmora {
 
@@ -37,8 +37,6 @@ long long file_size_of(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) return 0;
     return static_cast<long long>(st.st_size);
 }
-
-
 
 }  // namespace
 
@@ -84,10 +82,9 @@ void init(AppContext& ctx, bool repl) {
                           ctx.arg_parser->file_encoding);
     Editor::set_indentation(to_u32(ctx.const_dic.text(DKW::EDITOR_INDENTATION)),
                             ctx.const_dic.boolean(DKW::EDITOR_AUTO_INDENT));
-    Editor::set_flags(false, ctx.u_args[ARGS_DEBUG],
-                      ctx.const_dic.boolean(DKW::UNICODE_ESCAPED_EDITOR_SEARCH),
-                      ctx.const_dic.boolean(DKW::UNICODE_ESCAPED_EDITOR_REPLACE),
-                      ctx.arg_parser->file_encoding);
+    Editor::set_flags(
+        false, ctx.u_args[ARGS_DEBUG], ctx.const_dic.boolean(DKW::UNICODE_ESCAPED_EDITOR_SEARCH),
+        ctx.const_dic.boolean(DKW::UNICODE_ESCAPED_EDITOR_REPLACE), ctx.arg_parser->file_encoding);
     HexEditor::set_flags(false, ctx.u_args[ARGS_DEBUG],
                          ctx.const_dic.boolean(DKW::UNICODE_ESCAPED_EDITOR_SEARCH),
                          ctx.const_dic.boolean(DKW::UNICODE_ESCAPED_EDITOR_INSERT),
@@ -111,7 +108,9 @@ void handle_args(AppContext& ctx, TmpFileHelper& tmp_files) {
         total += f.file_size;
     }
     if (total >= ctx.const_dic.integer(DKW::LARGE_FILE_SIZE)) {
-        logger.warning("An exceedingly large amount of data is being loaded. This may require a lot of time and resources.");
+        logger.warning(
+            "An exceedingly large amount of data is being loaded. This may require a lot of time "
+            "and resources.");
     }
     if (ctx.u_args[ARGS_B64D]) decode_files_base64(ctx, tmp_files);
     if (!ctx.u_files.empty()) {

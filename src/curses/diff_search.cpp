@@ -26,16 +26,14 @@ long long column_of(std::string_view line, std::size_t byte) {
 }
 
 /// The first occurrence at or after character `col`, as a character column.
-std::optional<long long> first_from(std::string_view line, std::string_view search,
-                                    long long col) {
+std::optional<long long> first_from(std::string_view line, std::string_view search, long long col) {
     std::size_t found = line.find(search, byte_of(line, col));
     if (found == std::string_view::npos) return std::nullopt;
     return column_of(line, found);
 }
 
 /// The last occurrence that starts at or before character `col`.
-std::optional<long long> last_upto(std::string_view line, std::string_view search,
-                                   long long col) {
+std::optional<long long> last_upto(std::string_view line, std::string_view search, long long col) {
     std::size_t found = line.rfind(search, byte_of(line, col));
     if (found == std::string_view::npos) return std::nullopt;
     return column_of(line, found);

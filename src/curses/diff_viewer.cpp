@@ -100,8 +100,9 @@ DiffSideText DiffViewer::read_side(int side) {
     const std::string& path = diff_files[side];
     if (const std::optional<CommitRecord>& commit = file_commit_hashes[side]) {
         try {
-            DiffSideText text = split_text(decode(
-                GitHelper::get_git_file_bytes_at_commit(path, *commit), "utf-8", ErrorMode::REPLACE));
+            DiffSideText text =
+                split_text(decode(GitHelper::get_git_file_bytes_at_commit(path, *commit), "utf-8",
+                                  ErrorMode::REPLACE));
             display_names[side] = base_names_[side].rfind(GIT_PREFIX, 0) == 0
                                       ? base_names_[side]
                                       : std::string(GIT_PREFIX) + base_names_[side];
@@ -114,8 +115,8 @@ DiffSideText DiffViewer::read_side(int side) {
         }
     }
     // A failure here travels to setup_file, which shows it on its own line.
-    DiffSideText text = split_text(IoHelper::read_file(path, false, DiffViewerSettings::file_encoding,
-                                                       ErrorMode::REPLACE));
+    DiffSideText text = split_text(
+        IoHelper::read_file(path, false, DiffViewerSettings::file_encoding, ErrorMode::REPLACE));
     mtime_cache[side] = get_file_mtime(path);
     return text;
 }

@@ -52,9 +52,9 @@ bool prompt_confirms(PromptInput& input, const KeyEvent& event, std::string_view
     } else if (number_prompt && a == "_key_dl") {
         input.delete_after();
     } else {
-        input.handle_edit_key(event, number_prompt ? PromptInput::CharClass(
-                                                         [](char32_t) { return true; })
-                                                   : PromptInput::CharClass(alnum_class));
+        input.handle_edit_key(event, number_prompt
+                                         ? PromptInput::CharClass([](char32_t) { return true; })
+                                         : PromptInput::CharClass(alnum_class));
     }
     return false;
 }
@@ -108,9 +108,8 @@ bool DiffViewer::action_jump() {
 bool DiffViewer::action_insert() {
     PromptInput input;
     for (;;) {
-        action_render_scr(
-            input.render("Confirm: 'ENTER' - Cutoff Ratio [" + cutoff_text(difflibparser_cutoff) +
-                         "]: "));
+        action_render_scr(input.render("Confirm: 'ENTER' - Cutoff Ratio [" +
+                                       cutoff_text(difflibparser_cutoff) + "]: "));
         KeyEvent event = prompt_key();
         bool cancel = false;
         if (prompt_confirms(input, event, "_action_insert", true, cancel)) break;

@@ -29,8 +29,7 @@ void DiffViewer::function_overview() {
         std::vector<std::string>& t = texts[side];
         const std::string& path = diff_files[side];
         const std::optional<CommitRecord>& commit = file_commit_hashes[side];
-        t = {"Filename:", display_names[side], "", "Filepath:",
-             (commit ? "GIT: " : "") + path, ""};
+        t = {"Filename:", display_names[side], "", "Filepath:", (commit ? "GIT: " : "") + path, ""};
         if (commit) {
             std::string shown = commit->hash.substr(0, 7);
             if (!commit->hash_only()) {
@@ -46,16 +45,14 @@ void DiffViewer::function_overview() {
             long long size = get_file_size(path);
             t.push_back(std::to_string(size) + " Bytes - " + _convert_size(size));
         }
-        std::size_t lines = files_compared.count_equal() + files_compared.count_changed() +
-                            (side == 0 ? files_compared.count_delete()
-                                       : files_compared.count_insert());
+        std::size_t lines =
+            files_compared.count_equal() + files_compared.count_changed() +
+            (side == 0 ? files_compared.count_delete() : files_compared.count_insert());
         t.insert(t.end(), {"", "Line count:", std::to_string(lines), "", "Time modified:",
                            mtime_cache[side] ? format_timestamp(*mtime_cache[side]) : "N/A", "",
-                           "Time created:",
-                           commit ? "N/A" : format_timestamp(get_file_ctime(path)), "",
-                           "Similiarity (%):"});
-        double similarity =
-            side == 0 ? files_compared.similarity1() : files_compared.similarity2();
+                           "Time created:", commit ? "N/A" : format_timestamp(get_file_ctime(path)),
+                           "", "Similiarity (%):"});
+        double similarity = side == 0 ? files_compared.similarity1() : files_compared.similarity2();
         t.push_back(two_decimals(similarity * 100.0));
     }
     // Every replaced block pairs its most similar lines, so each fact faces its counterpart.

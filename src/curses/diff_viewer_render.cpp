@@ -49,7 +49,9 @@ std::string padded(std::string_view text, int width) {
     return out;
 }
 
-std::string blanks(int width) { return std::string(static_cast<std::size_t>(std::max(width, 0)), ' '); }
+std::string blanks(int width) {
+    return std::string(static_cast<std::size_t>(std::max(width, 0)), ' ');
+}
 
 }  // namespace
 
@@ -136,8 +138,7 @@ void DiffViewer::draw_search_items(int visible) {
         }
         long long start = l_offset + (right_side ? half_width + 3 : 0) + col - wpos.col;
         screen.recolor(static_cast<int>(row - wpos.row), static_cast<int>(start),
-                       static_cast<int>(std::min<long long>(length, screen.columns())),
-                       Face{pair});
+                       static_cast<int>(std::min<long long>(length, screen.columns())), Face{pair});
     };
     for (const auto& [key, length] : search_items) {
         const auto& [row, col, right_side] = key;
@@ -171,14 +172,14 @@ std::string DiffViewer::status_line(int columns) const {
         if (!mtime_cache[1]) {
             text += "Changed: N/A | ";
         } else {
-            long long seconds = std::max(0LL, static_cast<long long>(std::floor(
-                                                  watch_clock() - *mtime_cache[1])));
+            long long seconds =
+                std::max(0LL, static_cast<long long>(std::floor(watch_clock() - *mtime_cache[1])));
             long long days = seconds / 86400;
             char clock[64];
             std::snprintf(clock, sizeof clock, "%02lld:%02lld:%02lld", seconds % 86400 / 3600,
                           seconds % 3600 / 60, seconds % 60);
-            text += "Changed: " + (days > 0 ? std::to_string(days) + "d " : std::string()) +
-                    clock + " | ";
+            text += "Changed: " + (days > 0 ? std::to_string(days) + "d " : std::string()) + clock +
+                    " | ";
         }
     }
     text += "Help: F1";

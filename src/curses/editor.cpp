@@ -322,9 +322,9 @@ void Editor::auto_indent_row() {
 
 void Editor::enforce_boundaries(const std::string& action) {
     ActionFamily family = family_of(action);
-    bool vertical = (family == ActionFamily::MOVE || family == ActionFamily::SELECT) &&
-                    (action.find("_up") != std::string::npos ||
-                     action.find("_down") != std::string::npos);
+    bool vertical =
+        (family == ActionFamily::MOVE || family == ActionFamily::SELECT) &&
+        (action.find("_up") != std::string::npos || action.find("_down") != std::string::npos);
     cpos.row = std::clamp(cpos.row, 0LL, static_cast<long long>(window_content.size()) - 1);
     long long length = static_cast<long long>(window_content[cpos.row].size());
     if (vertical) {

@@ -40,7 +40,7 @@ struct EditorSettings {
 };
 
 class Editor : public HistoryTarget {
-public:
+  public:
     using Line = std::u32string;
     /// A command that another part of the program provides (find, transform, background...):
     /// returns whether the editor keeps running.
@@ -199,7 +199,7 @@ public:
     Screen* screen() const { return screen_; }
     KeyReader& keys() { return *reader_keys_; }
 
-private:
+  private:
     KeyLoopHooks loop_hooks();
     void enforce_boundaries(const std::string& action);
     std::optional<Line> dispatch_key(const std::string& action, const KeyEvent& event);

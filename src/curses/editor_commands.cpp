@@ -118,7 +118,9 @@ bool Editor::action_reload() {
 
 bool Editor::action_file_selection() {
     if (!screen_) return true;
-    PanelOwner owner{files, {{file, base_name_, file_commit_hash}}, screen_,
+    PanelOwner owner{files,
+                     {{file, base_name_, file_commit_hash}},
+                     screen_,
                      [this] { return reader_keys_->wait_key(); },
                      [this] { dispatch_action("_action_background", KeyEvent{}); },
                      [this] { action_resize(); }};
@@ -155,7 +157,8 @@ bool Editor::action_insert() {
             if (std::optional<std::string> pasted = Clipboard::get()) {
                 Line digits;
                 for (char32_t c : upper(to_u32(*pasted))) {
-                    if (c < 0x80 && HEX_BYTE_KEYS.find(static_cast<char>(c)) != std::string_view::npos) {
+                    if (c < 0x80 &&
+                        HEX_BYTE_KEYS.find(static_cast<char>(c)) != std::string_view::npos) {
                         digits.push_back(c);
                     }
                 }
@@ -172,7 +175,8 @@ bool Editor::action_insert() {
             if (event.text == ESCAPE) return true;
             Line typed = upper(event.text);
             bool hex = std::all_of(typed.begin(), typed.end(), [](char32_t c) {
-                return c < 0x80 && HEX_BYTE_KEYS.find(static_cast<char>(c)) != std::string_view::npos;
+                return c < 0x80 &&
+                       HEX_BYTE_KEYS.find(static_cast<char>(c)) != std::string_view::npos;
             });
             if (hex) input.insert(typed);
         }
@@ -313,7 +317,8 @@ void Editor::function_help() {
     };
     std::vector<HelpEntry> entries;
     for (const auto& [key, description] : LINES) {
-        entries.push_back({key ? key : (EditorSettings::save_with_alt ? "alt+S" : "^S"), description});
+        entries.push_back(
+            {key ? key : (EditorSettings::save_with_alt ? "alt+S" : "^S"), description});
     }
     draw_help_screen(*screen_, entries);
     prompt_key(true);

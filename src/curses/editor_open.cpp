@@ -23,11 +23,14 @@ void run_instance(Editor& editor) {
     });
     editor.detach();
     if (!failure) return;
-    recover_unsaved_changes(editor.unsaved_progress, [&] {
-        // A file that was not read completely is never saved over.
-        if (!editor.read_incomplete) editor.action_save();
-        return !editor.unsaved_progress;
-    }, failure);
+    recover_unsaved_changes(
+        editor.unsaved_progress,
+        [&] {
+            // A file that was not read completely is never saved over.
+            if (!editor.read_incomplete) editor.action_save();
+            return !editor.unsaved_progress;
+        },
+        failure);
 }
 
 /// Runs `editor`, then the editors of the files the panel picks.

@@ -1,8 +1,7 @@
 // The text editor in a saved view: what ^B writes to the state file and what `vlx fg` recreates.
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "curses/editor.hpp"
 #include "curses/helper/background.hpp"
@@ -136,8 +135,8 @@ std::unique_ptr<Editor> Editor::from_record(const ViewRecord& record) {
     e.search.text = sf::text_of(sf::get<nlohmann::json>(search, "text"));
     if (sf::get<bool>(search, "pattern")) {
         try {
-            e.search.pattern = std::make_shared<Regex>(to_utf8(e.search.text),
-                                                       Regex::IGNORECASE | Regex::DOTALL);
+            e.search.pattern =
+                std::make_shared<Regex>(to_utf8(e.search.text), Regex::IGNORECASE | Regex::DOTALL);
         } catch (const std::exception&) {
             throw InvalidViewState("the search pattern does not compile");
         }
@@ -147,8 +146,7 @@ std::unique_ptr<Editor> Editor::from_record(const ViewRecord& record) {
     const long long last_row = static_cast<long long>(e.window_content.size()) - 1;
     for (Position* p : {&e.cpos, &e.spos, &e.snap_pos}) {
         p->row = std::clamp(p->row, 0LL, last_row);
-        p->col = std::clamp(p->col, 0LL,
-                            static_cast<long long>(e.window_content[p->row].size()));
+        p->col = std::clamp(p->col, 0LL, static_cast<long long>(e.window_content[p->row].size()));
     }
     e.wpos = Position(std::max(0LL, e.wpos.row), std::max(0LL, e.wpos.col));
     const nlohmann::json history = sf::get<nlohmann::json>(s, "history");

@@ -38,7 +38,6 @@ struct HexEditorSettings {
 
 class HexEditor {
   public:
-
     /// Opens the hex editor on the first file (and on the files the file panel picks
     /// afterwards). True when any instance wrote its file.
     static bool open(const std::vector<FileEntry>& files);

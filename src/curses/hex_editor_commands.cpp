@@ -88,7 +88,9 @@ bool HexEditor::action_quit() {
 
 bool HexEditor::action_file_selection() {
     if (!screen_) return true;
-    PanelOwner owner{files, {{file, base_name_, file_commit_hash}}, screen_,
+    PanelOwner owner{files,
+                     {{file, base_name_, file_commit_hash}},
+                     screen_,
                      [this] { return reader_keys_->wait_key(); },
                      [this] { dispatch_action("_action_background"); },
                      [this] { action_resize(); }};

@@ -18,19 +18,17 @@ nlohmann::json HexGrid::save_state() {
     }
     nlohmann::json runs = nlohmann::json::array();
     for (const Run& run : runs_) {
-        runs.push_back({run.count, run.src, static_cast<int>(run.mark),
-                        state_fields::bytes(run.data)});
+        runs.push_back(
+            {run.count, run.src, static_cast<int>(run.mark), state_fields::bytes(run.data)});
     }
-    return {{"columns", columns_},
-            {"source", state_fields::bytes(source)},
-            {"runs", runs},
-            {"synced", synced_},
-            {"loaded_source", loaded_source_},
-            {"inserted", inserted_}};
+    return {
+        {"columns", columns_}, {"source", state_fields::bytes(source)}, {"runs", runs},
+        {"synced", synced_},   {"loaded_source", loaded_source_},       {"inserted", inserted_}};
 }
 
 void HexGrid::restore_state(const nlohmann::json& state) {
-    const std::string source = state_fields::bytes_of(state_fields::get<nlohmann::json>(state, "source"));
+    const std::string source =
+        state_fields::bytes_of(state_fields::get<nlohmann::json>(state, "source"));
     const nlohmann::json runs = state_fields::get<nlohmann::json>(state, "runs");
     if (!runs.is_array()) throw InvalidViewState("the grid's runs are not a list");
     std::vector<Run> restored;
@@ -40,7 +38,8 @@ void HexGrid::restore_state(const nlohmann::json& state) {
             !r[1].is_number_integer() || !r[2].is_number_integer()) {
             throw InvalidViewState("a run of the grid is malformed");
         }
-        Run run{r[0].get<long long>(), r[1].get<long long>(), Mark::NONE, state_fields::bytes_of(r[3])};
+        Run run{r[0].get<long long>(), r[1].get<long long>(), Mark::NONE,
+                state_fields::bytes_of(r[3])};
         int mark = r[2].get<int>();
         bool source_run = run.src >= 0;
         if (run.count <= 0 || mark < 0 || mark > static_cast<int>(Mark::RAW) ||

@@ -36,12 +36,12 @@ bool save_view_state(const ViewRecord& record) {
             throw std::invalid_argument(
                 "view_obj must be an instance of DiffViewer, Editor or HexEditor");
         }
-        nlohmann::json document = {{"format", FORMAT_NAME},     {"version", FORMAT_VERSION},
-                                   {"view_type", record.view_type}, {"view_module", module},
-                                   {"state", record.state},         {"class_state", record.class_state}};
+        nlohmann::json document = {
+            {"format", FORMAT_NAME},         {"version", FORMAT_VERSION},
+            {"view_type", record.view_type}, {"view_module", module},
+            {"state", record.state},         {"class_state", record.class_state}};
         // Invalid UTF-8 in a text (a file name) is replaced rather than failing the whole save.
-        std::string text =
-            document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::string text = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         std::string path = view_state_path();
         if (std::error_code error = write_file_atomically(path, text)) {
             throw io_posix::os_error(error.value(), path);
@@ -92,8 +92,7 @@ std::optional<ViewRecord> load_view_state() {
         record.view_type = type.is_string() ? type.get<std::string>() : type.dump();
         const char* expected = module_of(record.view_type);
         if (expected == nullptr || !module.is_string() || module.get<std::string>() != expected) {
-            throw std::invalid_argument("Unsupported view type in state file: " +
-                                        record.view_type);
+            throw std::invalid_argument("Unsupported view type in state file: " + record.view_type);
         }
         if (!document.contains("state") || !document["state"].is_object()) {
             throw InvalidViewState("missing object state");

@@ -5,7 +5,6 @@
 // it is ever run, and every field is type-checked when the view is recreated.
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 

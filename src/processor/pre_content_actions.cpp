@@ -4,13 +4,13 @@
 #include "curses/diff_viewer.hpp"
 #include "curses/editor.hpp"
 #include "curses/hex_editor.hpp"
-#include "service/io/io_helper.hpp"
 #include "domain/errors.hpp"
+#include "service/bytes/visualizer.hpp"
+#include "service/io/io_helper.hpp"
+#include "service/more.hpp"
 #include "service/report/checksums.hpp"
 #include "service/report/file_attributes.hpp"
-#include "service/more.hpp"
 #include "service/report/summary.hpp"
-#include "service/bytes/visualizer.hpp"
 
 namespace velmora {
 

@@ -77,8 +77,8 @@ TEST_F(BackgroundTui, ResumeAfterTheFileChangedSaysSo) {
     })) << s->last_screen();
     std::ofstream(dir.path() / "f.txt", std::ios::binary) << "changed\n";
     auto second = vlx({"fg"});
-    ASSERT_TRUE(second->wait_for_text(
-        "Out-Of-Sync Error: The file has been modified since backgrounding."))
+    ASSERT_TRUE(
+        second->wait_for_text("Out-Of-Sync Error: The file has been modified since backgrounding."))
         << second->last_screen();
     // The saved content is shown, not the changed file.
     ASSERT_TRUE(second->wait_for_text("6F 6E 65 0A")) << second->last_screen();
@@ -94,8 +94,7 @@ TEST_F(BackgroundTui, AStateThatCannotBeWrittenKeepsTheToolRunning) {
     auto s = vlx({"-?", "a.txt", "b.txt"});
     ASSERT_TRUE(s->wait_for_text("Equal: ")) << s->last_screen();
     s->keys({"C-b"});
-    ASSERT_TRUE(s->wait_for_text("Error saving view state for backgrounding!"))
-        << s->last_screen();
+    ASSERT_TRUE(s->wait_for_text("Error saving view state for backgrounding!")) << s->last_screen();
     s->keys({"C-q"});
     EXPECT_EQ(s->wait_exit(), 0) << s->transcript();
     EXPECT_NE(s->transcript().find("Error saving view state: "), std::string::npos)

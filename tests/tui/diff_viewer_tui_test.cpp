@@ -31,8 +31,8 @@ std::string row_of(const TmuxSession::Screen& screen, int row) {
 }
 
 /// A diff row of a 100-column screen with one-digit line numbers: panes of 47 characters.
-std::string diff_row(const std::string& number, const std::string& left,
-                     const std::string& right, int pane = 47) {
+std::string diff_row(const std::string& number, const std::string& left, const std::string& right,
+                     int pane = 47) {
     std::string out = number.empty() ? " " : number;
     out += " " + left;
     out.resize(2 + static_cast<std::size_t>(pane), ' ');
@@ -43,8 +43,9 @@ std::string diff_row(const std::string& number, const std::string& left,
 
 std::string status(int equal, int inserted, int deleted, int changed, const std::string& ratio) {
     return "Equal: " + std::to_string(equal) + " | Insertions: " + std::to_string(inserted) +
-           " | Deletions: " + std::to_string(deleted) + " | Modifications: " +
-           std::to_string(changed) + " | LineDiff: " + ratio + "% | Help: F1";
+           " | Deletions: " + std::to_string(deleted) +
+           " | Modifications: " + std::to_string(changed) + " | LineDiff: " + ratio +
+           "% | Help: F1";
 }
 
 const std::string LEFT = "alpha\nbeta\ngamma\ndelta\n";
@@ -92,9 +93,8 @@ class DiffViewerTui : public ::testing::Test {
 
 // "delta" against "delta!" is similar enough to be one changed row.
 const std::vector<std::string> EXPECTED_ROWS = {
-    diff_row("1", "alpha", "alpha"),  diff_row("2", "beta", ""),
-    diff_row("3", "gamma", "gamma"),  diff_row("4", "delta", "delta!"),
-    diff_row("", "", "epsilon"),
+    diff_row("1", "alpha", "alpha"),  diff_row("2", "beta", ""),   diff_row("3", "gamma", "gamma"),
+    diff_row("4", "delta", "delta!"), diff_row("", "", "epsilon"),
 };
 
 TEST_F(DiffViewerTui, ShowsBothFilesAndQuitsWithoutWritingThem) {
@@ -177,8 +177,7 @@ TEST_F(DiffViewerTui, OverviewAndHelpOpenAndClose) {
     s->keys({"S-F1"});
     ASSERT_TRUE(s->wait_for_text("Similiarity (%):")) << s->last_screen();
     // Two-digit line numbers: panes of (100 - 3 - 3) / 2 = 47 characters from column 3.
-    EXPECT_EQ(row_of(s->screen(), 0),
-              " 1 Filename:" + std::string(47 - 9, ' ') + " | Filename:");
+    EXPECT_EQ(row_of(s->screen(), 0), " 1 Filename:" + std::string(47 - 9, ' ') + " | Filename:");
     s->keys({"C-q"});
     WAIT_ROW(*s, 0, EXPECTED_ROWS[0]);
 
@@ -200,7 +199,8 @@ TEST_F(DiffViewerTui, WatchFollowsTheRightFile) {
     ASSERT_TRUE(s->wait_for_screen([](const TmuxSession::Screen& rows) {
         return row_of(rows, 29).rfind(
                    "Equal: 1 | Insertions: 1 | Deletions: 3 | Modifications: 0 | LineDiff: "
-                   "100.00% | Changed: 00:00:", 0) == 0;
+                   "100.00% | Changed: 00:00:",
+                   0) == 0;
     })) << s->last_screen();
     TmuxSession::Screen rows = s->screen();
     EXPECT_EQ(row_of(rows, 1), diff_row("", "", "GAMMA"));

@@ -12,7 +12,8 @@ namespace {
 
 class FilePanelTui : public EditorTui {
   protected:
-    std::unique_ptr<TmuxSession> run_in(const fs::path& folder, const std::vector<std::string>& args) {
+    std::unique_ptr<TmuxSession> run_in(const fs::path& folder,
+                                        const std::vector<std::string>& args) {
         TmuxOptions options;
         options.cwd = folder.string();
         options.term = "xterm-256color";
@@ -117,8 +118,8 @@ TEST_F(FilePanelTui, DiffViewerComparesARevisionWithTheWorkingFile) {
     options.cwd = repo.dir.path().string();
     options.rows = 30;
     options.columns = 100;
-    auto s = std::make_unique<TmuxSession>(VLX_BIN, std::vector<std::string>{"-?", "t.txt"},
-                                           options);
+    auto s =
+        std::make_unique<TmuxSession>(VLX_BIN, std::vector<std::string>{"-?", "t.txt"}, options);
     ASSERT_TRUE(s->wait_for_text("2 brand new")) << s->last_screen();
     s->keys({"C-F1"});
     ASSERT_TRUE(s->wait_for_text("Select two files.")) << s->last_screen();
@@ -145,11 +146,12 @@ TEST_F(FilePanelTui, DiffViewerTakesANewPairFromTwoLists) {
     options.cwd = dir.path().string();
     options.rows = 30;
     options.columns = 100;
-    auto s = std::make_unique<TmuxSession>(VLX_BIN, std::vector<std::string>{"-?", "a.txt", "b.txt", "c.txt"},
-                                           options);
+    auto s = std::make_unique<TmuxSession>(
+        VLX_BIN, std::vector<std::string>{"-?", "a.txt", "b.txt", "c.txt"}, options);
     ASSERT_TRUE(s->wait_for_text("| right")) << s->last_screen();
     s->keys({"C-F1"});
-    ASSERT_TRUE(s->wait_for_text("Select two files. Tab/Shift+Tab switch list.")) << s->last_screen();
+    ASSERT_TRUE(s->wait_for_text("Select two files. Tab/Shift+Tab switch list."))
+        << s->last_screen();
     s->keys({"Tab", "Down", "Enter"});
     ASSERT_TRUE(s->wait_for_text("| third")) << s->last_screen();
     EXPECT_NE(s->last_screen().find("2 left"), std::string::npos) << s->last_screen();

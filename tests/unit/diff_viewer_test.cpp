@@ -170,7 +170,10 @@ TEST_F(DiffViewerTest, StatusBar) {
         {"two empty files", "", "",
          "Equal: 0 | Insertions: 0 | Deletions: 0 | Modifications: 0 | LineDiff: 100.00% | "
          "Help: F1"},
-        {"line ends of every kind compare equal", "a\r\nb\rc\x0b" "d\xc2\x85" "e",
+        {"line ends of every kind compare equal",
+         "a\r\nb\rc\x0b"
+         "d\xc2\x85"
+         "e",
          "a\nb\nc\nd\ne\n",
          "Equal: 5 | Insertions: 0 | Deletions: 0 | Modifications: 0 | LineDiff: 100.00% | "
          "Help: F1"},
@@ -218,16 +221,12 @@ TEST_F(DiffViewerTest, TheWindowFollowsTheCurrentRow) {
         std::vector<std::string> keys;
         long long current, window_row;
     } steps[] = {
-        {{"KEY_DOWN"}, 1, 0},
-        {{"KEY_NPAGE"}, 12, 2},   // a page is the 11 visible rows
-        {{"kDN5"}, 22, 12},       // Ctrl+Down: ten rows
-        {{"KEY_UP"}, 21, 12},
-        {{"kUP5", "kUP5"}, 1, 1},
-        {{"KEY_PPAGE"}, 0, 0},
-        {{"KEY_PPAGE"}, 0, 0},    // nothing above the first row
-        {{"kEND5"}, 99, 89},
-        {{"KEY_DOWN"}, 99, 89},
-        {{"kUP3"}, 99, 88},       // Alt+Up scrolls; the current row stays
+        {{"KEY_DOWN"}, 1, 0},       {{"KEY_NPAGE"}, 12, 2},  // a page is the 11 visible rows
+        {{"kDN5"}, 22, 12},                                  // Ctrl+Down: ten rows
+        {{"KEY_UP"}, 21, 12},       {{"kUP5", "kUP5"}, 1, 1},
+        {{"KEY_PPAGE"}, 0, 0},      {{"KEY_PPAGE"}, 0, 0},  // nothing above the first row
+        {{"kEND5"}, 99, 89},        {{"KEY_DOWN"}, 99, 89},
+        {{"kUP3"}, 99, 88},          // Alt+Up scrolls; the current row stays
         {{"kDN3", "kDN3"}, 99, 89},  // not past the last screenful
         {{"kHOM5"}, 0, 0},
     };
@@ -264,7 +263,7 @@ TEST_F(DiffViewerTest, F2JumpsBetweenChangesAndWraps) {
         const char* key;
         long long row;
     } steps[] = {
-        {"KEY_F(2)", 1}, {"KEY_F(2)", 2}, {"KEY_F(2)", 5}, {"KEY_F(2)", 1},
+        {"KEY_F(2)", 1},  {"KEY_F(2)", 2},  {"KEY_F(2)", 5},  {"KEY_F(2)", 1},
         {"KEY_F(14)", 5}, {"KEY_F(14)", 2}, {"KEY_F(14)", 1}, {"KEY_F(14)", 5},
     };
     for (const Step& s : steps) {
@@ -287,13 +286,12 @@ TEST_F(DiffViewerTest, JumpLandsOnTheFirstFilesLine) {
         std::string typed;
         long long row;
     } cases[] = {
-        {"2\n", 2},
-        {"3y", 4},
-        {"999\n", 4},                      // past the end: the last line of the first file
-        {"0\n", 0},                        // below 1: the first line
-        {"\xd9\xa2\n", 2},                 // ARABIC-INDIC DIGIT TWO
-        {"2n", 0},                         // "n" cancels
-        {"\n", 0},                         // nothing typed: nothing moves
+        {"2\n", 2},        {"3y", 4},
+        {"999\n", 4},       // past the end: the last line of the first file
+        {"0\n", 0},         // below 1: the first line
+        {"\xd9\xa2\n", 2},  // ARABIC-INDIC DIGIT TWO
+        {"2n", 0},          // "n" cancels
+        {"\n", 0},          // nothing typed: nothing moves
     };
     for (const Case& c : cases) {
         viewer->rpos.row = 0;
@@ -312,9 +310,8 @@ TEST_F(DiffViewerTest, CutoffInputIsFilteredPerCharacter) {
         std::string typed;
         std::string kept;
     } cases[] = {
-        {"0", "0"},   {"00", "00"},     {"1", "1"},     {".5", ".5"},
-        {"0.75", "0.75"}, {"2", ""},    {"1.", "1"},    {"0.7.5", "0.75"},
-        {"x1", "1"},  {"10", "1"},
+        {"0", "0"}, {"00", "00"}, {"1", "1"},        {".5", ".5"}, {"0.75", "0.75"},
+        {"2", ""},  {"1.", "1"},  {"0.7.5", "0.75"}, {"x1", "1"},  {"10", "1"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(is_cutoff_input(to_u32(c.kept)), true) << c.kept;

@@ -28,19 +28,21 @@ std::string hash_of(char digit) { return std::string(40, digit); }
 // History lines
 
 TEST(GitHistoryParse, RecordsFromLogOutput) {
-    const std::string output =
-        hash_of('a') + "|2024-02-01 09:00:00 -0500|Ann Author|fix | keep the bar\n"
-        "M\tsrc/new.txt\n"
-        "\n" +
-        hash_of('b') + "|2024-01-20 10:00:00 +0100|Bob|rename\n"
-        "R080\tsrc/old.txt\tsrc/new.txt\n"
-        "\n" +
-        hash_of('c') + "|2024-01-05 10:00:00 +0100|Ann Author|first\n"
-        "A\tsrc/old.txt\n"
-        "\n"
-        "abc1234|2024-01-01 00:00:00 +0000|Short|hash too short\n"
-        "no bar at all\n" +
-        hash_of('d') + "|2024-01-01 00:00:00 +0000|Eve|last, no status line";
+    const std::string output = hash_of('a') +
+                               "|2024-02-01 09:00:00 -0500|Ann Author|fix | keep the bar\n"
+                               "M\tsrc/new.txt\n"
+                               "\n" +
+                               hash_of('b') +
+                               "|2024-01-20 10:00:00 +0100|Bob|rename\n"
+                               "R080\tsrc/old.txt\tsrc/new.txt\n"
+                               "\n" +
+                               hash_of('c') +
+                               "|2024-01-05 10:00:00 +0100|Ann Author|first\n"
+                               "A\tsrc/old.txt\n"
+                               "\n"
+                               "abc1234|2024-01-01 00:00:00 +0000|Short|hash too short\n"
+                               "no bar at all\n" +
+                               hash_of('d') + "|2024-01-01 00:00:00 +0000|Eve|last, no status line";
     std::vector<CommitRecord> records = GitHelper::parse_git_history(output, "src/new.txt");
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0], (CommitRecord{hash_of('a'), "2024-02-01 09:00:00 -0500", "Ann Author",
@@ -79,8 +81,8 @@ TEST_F(GitHelperTest, HistoryFollowsRenamesAndEveryCommitHasItsContent) {
     std::string path = repo.dir.file("new.txt");
     std::vector<CommitRecord> history = GitHelper::get_git_file_history(path);
     ASSERT_EQ(history.size(), 3u);
-    EXPECT_EQ(history[0], (CommitRecord{changed, "2024-02-01 09:00:00 -0500", "Ann Author", "two",
-                                        "new.txt"}));
+    EXPECT_EQ(history[0],
+              (CommitRecord{changed, "2024-02-01 09:00:00 -0500", "Ann Author", "two", "new.txt"}));
     EXPECT_EQ(history[1].hash, renamed);
     EXPECT_EQ(history[1].file_path, "new.txt");
     EXPECT_EQ(history[2].hash, first);
@@ -90,7 +92,8 @@ TEST_F(GitHelperTest, HistoryFollowsRenamesAndEveryCommitHasItsContent) {
     EXPECT_EQ(GitHelper::get_git_file_bytes_at_commit(path, history[0]), "one\ntwo\n");
     EXPECT_EQ(GitHelper::get_git_file_bytes_at_commit(path, history[2]), "one\n");
     // A bare hash reads the file under its present path.
-    EXPECT_EQ(GitHelper::get_git_file_bytes_at_commit(path, CommitRecord{renamed, "", "", "", ""}), "one\n");
+    EXPECT_EQ(GitHelper::get_git_file_bytes_at_commit(path, CommitRecord{renamed, "", "", "", ""}),
+              "one\n");
     EXPECT_FALSE(GitHelper::git_cmd_failed());
 
     // A path that did not exist at a commit fails, and so does every later git operation.
@@ -132,10 +135,11 @@ class FilePanelTest : public ::testing::Test {
                     int columns = 80) {
         screen = std::make_unique<RecordingScreen>(rows, columns);
         reader = std::make_unique<KeyReader>(*screen);
-        PanelOwner owner{std::move(files), std::move(sides), screen.get(),
-                         [this] { return reader->wait_key(); }, nullptr, nullptr};
-        PanelColors colors = sides_count_ > 1 ? PanelColors{13, 14, 1, 15, 8}
-                                              : PanelColors::single(8, 1, 9);
+        PanelOwner owner{std::move(files), std::move(sides),
+                         screen.get(),     [this] { return reader->wait_key(); },
+                         nullptr,          nullptr};
+        PanelColors colors =
+            sides_count_ > 1 ? PanelColors{13, 14, 1, 15, 8} : PanelColors::single(8, 1, 9);
         panel = std::make_unique<FilePanel>(std::move(owner), colors);
         panel->draw();
         return *panel;
@@ -202,10 +206,9 @@ TEST_F(FilePanelTest, FlatListInCommandLineOrder) {
 
 TEST_F(FilePanelTest, FromFifteenFilesATreeOpensInTheCurrentDirectory) {
     std::vector<FileEntry> files;
-    for (const char* name :
-         {"top.txt", "sub/b.txt", "sub/A.txt", "sub/a.txt", "sub/deep/x.txt", "Zed/y.txt",
-          "alpha/z.txt", "sub/c.txt", "sub/d.txt", "sub/e.txt", "sub/f.txt", "sub/g.txt",
-          "sub/h.txt", "sub/i.txt"}) {
+    for (const char* name : {"top.txt", "sub/b.txt", "sub/A.txt", "sub/a.txt", "sub/deep/x.txt",
+                             "Zed/y.txt", "alpha/z.txt", "sub/c.txt", "sub/d.txt", "sub/e.txt",
+                             "sub/f.txt", "sub/g.txt", "sub/h.txt", "sub/i.txt"}) {
         std::string path = dir.write(name, "x");
         files.push_back({path, path});
     }
@@ -248,13 +251,14 @@ TEST_F(FilePanelTest, TwoListsSwitchAndConfirmAPair) {
     EXPECT_EQ(screen->face_at(1, 43).pair, 14);  // the same in the inactive list
     EXPECT_EQ(screen->face_at(1, 0).pair, 0);
     EXPECT_EQ(screen->face_at(0, 43).pair, 0);
-    EXPECT_EQ(row(9), "Select two files. Tab/Shift+Tab switch list. Confirm with <Enter> or <Space>.");
+    EXPECT_EQ(row(9),
+              "Select two files. Tab/Shift+Tab switch list. Confirm with <Enter> or <Space>.");
 
     keys({"\t"});
     EXPECT_EQ(panel->active_list(), 1u);
     keys({"KEY_DOWN"});
-    EXPECT_EQ(screen->face_at(2, 43).pair, 1);   // selected, active
-    EXPECT_EQ(screen->face_at(1, 43).pair, 8);   // current
+    EXPECT_EQ(screen->face_at(2, 43).pair, 1);  // selected, active
+    EXPECT_EQ(screen->face_at(1, 43).pair, 8);  // current
     // Shift+Left: the other list takes this list's selection.
     keys({"KEY_SLEFT"});
     EXPECT_EQ(panel->active_list(), 0u);
@@ -277,12 +281,13 @@ TEST_F(FilePanelTest, CommitsOfARepositoryFileAndTheLocalEntry) {
     open({{path, path}}, {{path, path, CommitRecord{first, "", "", "", "f.txt"}}});
     ASSERT_TRUE(keys({"KEY_ENTER"}));
     ASSERT_TRUE(panel->commits_mode());
-    EXPECT_EQ(panel->texts(0),
-              (std::vector<std::string>{"_LOCAL_ |  _Latest_  | _Local_ | Use local file (not git)",
-                                        second.substr(0, 7) + " | 2024-02-01 | Ann Author | second",
-                                        first.substr(0, 7) + " | 2024-01-05 | Ann Author | first"}));
+    EXPECT_EQ(panel->texts(0), (std::vector<std::string>{
+                                   "_LOCAL_ |  _Latest_  | _Local_ | Use local file (not git)",
+                                   second.substr(0, 7) + " | 2024-02-01 | Ann Author | second",
+                                   first.substr(0, 7) + " | 2024-01-05 | Ann Author | first"}));
     EXPECT_EQ(panel->selected(0), 2);
-    EXPECT_EQ(row(11), "Select commit (or go back with <Escape>). Confirm with <Enter> or <Space>.");
+    EXPECT_EQ(row(11),
+              "Select commit (or go back with <Escape>). Confirm with <Enter> or <Space>.");
     // Escape goes back to the files; Enter lists the commits again.
     keys({"\x1b"});
     EXPECT_FALSE(panel->commits_mode());

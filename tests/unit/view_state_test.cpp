@@ -162,9 +162,8 @@ TEST_F(ViewStateTest, DamagedStateFilesDoNotLoad) {
         {"truncated", head + R"("view_type":"Editor")"},
         {"not ours", R"({"view_type":"Editor","state":{}})"},
         {"unsupported kind", head + R"("view_type":"Pager","view_module":"x","state":{}})"},
-        {"state not a map", head +
-                                R"("view_type":"Editor","view_module":"velmora.curses.editor",)"
-                                R"("state":[1]})"},
+        {"state not a map", head + R"("view_type":"Editor","view_module":"velmora.curses.editor",)"
+                                   R"("state":[1]})"},
     };
     for (const Case& c : cases) {
         std::ofstream(path, std::ios::binary) << c.content;

@@ -94,8 +94,8 @@ class FilePanel {
         long long selected = 0;
         long long first = 0;
         long long offset = 0;
-        std::vector<std::string> dir;          ///< tree view: the directory shown
-        std::optional<std::size_t> chosen;     ///< commits mode: the owner index chosen
+        std::vector<std::string> dir;       ///< tree view: the directory shown
+        std::optional<std::size_t> chosen;  ///< commits mode: the owner index chosen
     };
 
     int list_height() const;

@@ -6,8 +6,8 @@
 
 #include "domain/errors.hpp"
 #include "service/io/subprocess.hpp"
-#include "service/text/text_escapes.hpp"
 #include "service/text/encoding.hpp"
+#include "service/text/text_escapes.hpp"
 
 namespace velmora {
 
@@ -100,8 +100,8 @@ std::vector<CommitRecord> parse_git_history(std::string_view output,
         }
         if (count != 3 || fields[0].size() != 40) continue;
         fields[3] = rest;
-        CommitRecord record{std::string(fields[0]), std::string(fields[1]),
-                            std::string(fields[2]), std::string(fields[3]), relative_path};
+        CommitRecord record{std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
+                            std::string(fields[3]), relative_path};
         if (i + 1 < lines.size() && !strip(lines[i + 1]).empty()) {
             std::string_view status = lines[i + 1];
             std::size_t tab = status.find('\t');
@@ -119,9 +119,9 @@ std::vector<CommitRecord> parse_git_history(std::string_view output,
 std::vector<CommitRecord> get_git_file_history(const std::string& path) {
     std::string root = repo_root(path);
     std::string relative = relative_to(path, root);
-    ProcessResult result = run_git({"log", "--follow", "--name-status",
-                                    "--pretty=format:%H|%ai|%an|%s", "--", relative},
-                                   root);
+    ProcessResult result = run_git(
+        {"log", "--follow", "--name-status", "--pretty=format:%H|%ai|%an|%s", "--", relative},
+        root);
     if (!result.ok()) fail_command();
     return parse_git_history(decode(result.output, "utf-8", ErrorMode::REPLACE), relative);
 }

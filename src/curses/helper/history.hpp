@@ -18,7 +18,7 @@ namespace velmora {
 /// What the history needs of an editor: its cursor, anchor and selection flag, and its editing
 /// operations callable by action name with the recorded texts.
 class HistoryTarget {
-public:
+  public:
     virtual ~HistoryTarget() = default;
     virtual void set_history_positions(Position cpos, Position spos, bool selecting) = 0;
     /// Runs the operation named `action` with `texts` (one or two); an unknown name does nothing.
@@ -41,7 +41,7 @@ const std::map<std::string, std::string, std::less<>>& REVERSE_ACTION_MULTI_LINE
 const std::map<std::string, std::set<std::string>, std::less<>>& ACTION_STACKABLE();
 
 class History {
-public:
+  public:
     explicit History(long long stack_size = 800);
 
     void clear();
@@ -49,8 +49,7 @@ public:
     /// `stack_type` "undo" also empties the redo stack; "redo" pushes onto the redo stack.
     void add(std::string_view key_action, bool size_change, Position pre_cpos, Position post_cpos,
              Position pre_spos, Position post_spos, bool pre_selecting, bool post_selecting,
-             std::optional<std::u32string> text,
-             std::optional<std::u32string> text2 = std::nullopt,
+             std::optional<std::u32string> text, std::optional<std::u32string> text2 = std::nullopt,
              std::string_view stack_type = "undo");
     void undo(HistoryTarget& target);
     void redo(HistoryTarget& target);
@@ -64,7 +63,7 @@ public:
         stack_redo_ = std::move(redo);
     }
 
-private:
+  private:
     void push(std::deque<HistoryAction>& stack, HistoryAction action);
 
     std::size_t stack_size_;

@@ -18,7 +18,7 @@ struct KeyEvent {
 };
 
 class KeyReader {
-public:
+  public:
     explicit KeyReader(Screen& screen) : screen_(screen) {}
 
     /// The next event. `blocking` waits for a key; otherwise nullopt when none is pending. A key
@@ -31,7 +31,7 @@ public:
     /// Forgets a held-back key (a new reader).
     void reset() { held_.reset(); }
 
-private:
+  private:
     std::optional<KeyEvent> read(int timeout_ms);
     KeyEvent make_event(const KeyInput& input) const;
 

@@ -21,8 +21,8 @@ bool is_digit_char(char32_t c) {
 
 }  // namespace
 
-std::optional<long long> ask_line_number(
-    const QuestionHooks& hooks, const std::function<std::optional<std::string>()>& paste) {
+std::optional<long long> ask_line_number(const QuestionHooks& hooks,
+                                         const std::function<std::optional<std::string>()>& paste) {
     PromptInput input;
     auto any_class = [](char32_t) { return true; };
     for (;;) {

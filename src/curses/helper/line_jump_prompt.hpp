@@ -14,7 +14,6 @@ namespace velmora {
 /// was cancelled or confirmed empty. `paste` gives the clipboard's text for ^V; without it ^V
 /// does nothing.
 std::optional<long long> ask_line_number(
-    const QuestionHooks& hooks,
-    const std::function<std::optional<std::string>()>& paste = nullptr);
+    const QuestionHooks& hooks, const std::function<std::optional<std::string>()>& paste = nullptr);
 
 }  // namespace velmora

@@ -62,7 +62,7 @@ inline constexpr int SCREEN_COLOR_CYAN = 6;
 inline constexpr int SCREEN_COLOR_WHITE = 7;
 
 class Screen {
-public:
+  public:
     virtual ~Screen() = default;
 
     /// Screen rows and columns.

@@ -68,8 +68,7 @@ template std::size_t get<std::size_t>(const nlohmann::json&, const char*);
 template Position get<Position>(const nlohmann::json&, const char*);
 template CommitRecord get<CommitRecord>(const nlohmann::json&, const char*);
 template std::vector<FileEntry> get<std::vector<FileEntry>>(const nlohmann::json&, const char*);
-template std::vector<std::string> get<std::vector<std::string>>(const nlohmann::json&,
-                                                                const char*);
+template std::vector<std::string> get<std::vector<std::string>>(const nlohmann::json&, const char*);
 template nlohmann::json get<nlohmann::json>(const nlohmann::json&, const char*);
 
 }  // namespace state_fields

@@ -4,7 +4,6 @@
 // missing or mistyped field is an InvalidViewState.
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>

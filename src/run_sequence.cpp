@@ -42,7 +42,11 @@ long long file_size_of(const std::string& path) {
 
 void init_colors(AppContext& ctx) {
     bool strip_on_pipe = ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
-    bool no_color = ctx.u_args[ARGS_NOCOL];
+    // NO_COLOR (any value but the empty one) turns colors off as --nc does; no option asks
+    // for colors explicitly, so nothing overrides it. Settings keep their colors.
+    const char* no_color_env = std::getenv("NO_COLOR");
+    ctx.no_color = ctx.u_args[ARGS_NOCOL] || (no_color_env != nullptr && *no_color_env != '\0');
+    bool no_color = ctx.no_color;
     if (no_color || stream_closed(STDOUT_FILENO) || (!::isatty(STDOUT_FILENO) && strip_on_pipe)) {
         ctx.color_dic = ColorDic::empty();
         CVis::remove_colors();

@@ -25,6 +25,8 @@ struct AppContext {
     ConstDic const_dic = ConstDic::defaults();
     std::unique_ptr<ArgParser> arg_parser;
     Arguments u_args;
+    /// Colors are off for this run: --nc, or NO_COLOR set and not empty (set with the colors).
+    bool no_color = false;
     Files u_files;
     ArgList args;
     std::vector<std::string> unknown_args;

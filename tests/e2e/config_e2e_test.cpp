@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "run_binary.hpp"
@@ -19,8 +20,10 @@ namespace fs = std::filesystem;
 
 class ConfigE2E : public testing::Test {
   protected:
-    RunResult vlx(const std::vector<std::string>& args, const std::string& input = "") {
+    RunResult vlx(const std::vector<std::string>& args, const std::string& input = "",
+                  const std::map<std::string, std::string>& env = {}) {
         RunOptions options;
+        options.env = env;
         options.stdin_text = input;
         options.env["VELMORA_CONFIG_DIR"] = dir_.path().string();
         options.cwd = dir_.path().string();
@@ -95,6 +98,32 @@ TEST_F(ConfigE2E, ColorOfAChangedKeyAppearsInTheOutput) {
     r = vlx({"-n", "notes.txt"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("\x1b[38;5;196m1)"), std::string::npos) << r.out;
+}
+
+TEST_F(ConfigE2E, NoColorTurnsColorsOffUnlessEmpty) {
+    dir_.write("notes.txt", "alpha\n");
+    // Colors even through a pipe, so that the test sees them.
+    write_config("[CONSTS]\nstrip_color_on_pipe = \"no\"\n");
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> env;
+        bool colored;
+    } cases[] = {
+        {"unset", {}, true},
+        {"empty", {{"NO_COLOR", ""}}, true},
+        {"set", {{"NO_COLOR", "1"}}, false},
+        {"any value", {{"NO_COLOR", "no"}}, false},
+    };
+    const std::string plain = vlx({"-n", "notes.txt", "find=ph", "--nc"}).out;
+    ASSERT_EQ(plain.find('\x1b'), std::string::npos) << plain;
+    for (const Case& c : cases) {
+        RunResult r = vlx({"-n", "notes.txt", "find=ph"}, "", c.env);
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.out.find('\x1b') != std::string::npos, c.colored) << c.name << ": " << r.out;
+        if (!c.colored) {
+            EXPECT_EQ(r.out, plain) << c.name;
+        }
+    }
 }
 
 TEST_F(ConfigE2E, ResetsKeepTheOtherSectionsAndRemoveDeletesTheFile) {

@@ -8,49 +8,63 @@
 namespace velmora {
 
 class VelmoraError : public std::runtime_error {
-public:
+  public:
     VelmoraError(std::string kind, const std::string& message)
         : std::runtime_error(message), kind_(std::move(kind)) {}
     const std::string& kind() const noexcept { return kind_; }
 
-private:
+  private:
     std::string kind_;
 };
 
 /// Output went to a closed pipe (EPIPE, or EINVAL on some platforms): silent, status 1.
 class BrokenPipeError : public VelmoraError {
-public:
+  public:
     BrokenPipeError() : VelmoraError("BrokenPipeError", "[Errno 32] Broken pipe") {}
 };
 
 /// No terminal screen could be set up (no terminal, or one the screen library does not know).
 class TerminalUnavailable : public VelmoraError {
-public:
+  public:
     explicit TerminalUnavailable(const std::string& message) : VelmoraError("OSError", message) {}
 };
 
 /// Ctrl+C, raised at a safe point.
 class KeyboardInterrupt : public VelmoraError {
-public:
+  public:
     KeyboardInterrupt() : VelmoraError("KeyboardInterrupt", "") {}
 };
 
 /// ^D in a full-screen tool: reported like Ctrl+C, but the user chose to close the tool, so the
 /// run still ends with status 0.
 class ForcedClose : public KeyboardInterrupt {
-public:
+  public:
     ForcedClose() = default;
+};
+
+/// SIGTERM or SIGHUP (a closed terminal, `timeout`, a service manager), raised at a safe point.
+/// Not a VelmoraError, so that no per-file handler takes it for a failure of one input: it
+/// travels to the top, where the clean-up runs and the process ends with 128 + the signal.
+class TerminationSignal : public std::exception {
+  public:
+    explicit TerminationSignal(int signal) : signal_(signal) {}
+    int signal() const noexcept { return signal_; }
+    int status() const noexcept { return 128 + signal_; }
+    const char* what() const noexcept override { return "terminated by a signal"; }
+
+  private:
+    int signal_;
 };
 
 /// A request to end the process with a status (help, version, settings commands, pager quit).
 /// Not a failure: it passes the handler by, but the clean-up still runs.
 class ExitRequest : public std::exception {
-public:
+  public:
     explicit ExitRequest(int status) : status_(status) {}
     int status() const noexcept { return status_; }
     const char* what() const noexcept override { return "exit requested"; }
 
-private:
+  private:
     int status_;
 };
 

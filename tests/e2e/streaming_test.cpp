@@ -58,12 +58,25 @@ std::string mixed_text(std::size_t approx_size, bool lf_only = false) {
     return text;
 }
 
+/// Text read in four pieces (of 128 KiB) whose borders fall inside lines, one of them a line
+/// longer than a piece whose border cuts a four-byte character; the last line has no line end.
+std::string text_across_pieces(bool lf_only) {
+    constexpr std::size_t PIECE = 128u << 10;
+    std::string text = mixed_text(200000, lf_only);
+    // the long line starts at an offset of 1 modulo 4, and so does every emoji in it: the piece
+    // border at 2 * PIECE, a multiple of 4, falls three bytes into one
+    text.append((4 - text.size() % 4) % 4, 'x');
+    text += '\n';
+    const std::string emoji = "\xf0\x9f\x8e\x89";
+    for (std::size_t i = 0; i < (PIECE + 30000) / emoji.size(); ++i) text += emoji;
+    text += '\n';
+    return text + mixed_text(150000, lf_only) + "no final line end";
+}
+
 TEST(Streaming, PiecesGiveTheSameOutputAsTheWholeFile) {
     TempDir dir;
-    // over 4 MiB so that more than one piece is read, and a last line without line end
-    const std::string mixed = dir.write("mixed.txt", mixed_text(5u << 20) + "no final line end");
-    const std::string lf_only =
-        dir.write("lf.txt", mixed_text(5u << 20, true) + "no final line end");
+    const std::string mixed = dir.write("mixed.txt", text_across_pieces(false));
+    const std::string lf_only = dir.write("lf.txt", text_across_pieces(true));
     dir.age("mixed.txt");
     dir.age("lf.txt");
     const std::vector<std::vector<std::string>> option_sets = {
@@ -149,7 +162,8 @@ TEST(Streaming, FormattableFilesAreStillFormatted) {
 
 TEST(Streaming, InvalidTextAfterTheFirstPieceGivesTheWholePathOutput) {
     TempDir dir;
-    std::string text = mixed_text(5u << 20) + "bad \xff byte\n" + mixed_text(1u << 20);
+    // the first piece (128 KiB) is valid: the bad byte comes once printing has started
+    std::string text = mixed_text(300000) + "bad \xff byte\n" + mixed_text(100000);
     std::string file = dir.write("bad.txt", text);
     dir.age("bad.txt");
     for (const std::vector<std::string>& options :

@@ -26,6 +26,10 @@ bool can_stream_unformatted(const AppContext& ctx);
 /// False also when that cannot be told without the content path (other line ends, bytes that
 /// are not UTF-8, colors to strip).
 bool is_unformattable(const AppContext& ctx, std::size_t index);
+/// Whether standard input can be printed as it arrives, without a file standing for it.
+bool can_stream_stdin(const AppContext& ctx);
+/// Prints standard input, the input at `index`, as it arrives: each line once it is complete.
+void stream_stdin(AppContext& ctx, std::size_t index);
 /// Whether --strings is the only option that changes lines (decoding that replaces bad bytes).
 bool can_stream_strings(const AppContext& ctx);
 /// Writes the printable runs of the file, read piece by piece. Returns false, having printed

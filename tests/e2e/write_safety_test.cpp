@@ -231,7 +231,7 @@ TEST_F(WriteSafety, TemporaryFilesOnAFullTemporaryDirectory) {
         std::string input;
         bool prints_content;  // false: a failed decoding shows the file as it is
     } cases[] = {
-        {"standard input", {"-"}, content, true},
+        {"standard input kept as a file", {"-", "-l"}, content, true},
         {"echo words", echo_args, "", true},
         {"base64-decoded file", {b64_file, "--b64d"}, "", false},
     };
@@ -250,6 +250,14 @@ TEST_F(WriteSafety, TemporaryFilesOnAFullTemporaryDirectory) {
         }
         EXPECT_EQ(entries(disk()), std::vector<std::string>()) << c.label;
     }
+    // Printed as it arrives, standard input needs no room there at all.
+    RunOptions o;
+    o.stdin_text = content;
+    o.env["TMPDIR"] = disk().string();
+    RunResult streamed = run_vlx({"-"}, o);
+    EXPECT_EQ(streamed.status, 0) << streamed.err;
+    EXPECT_TRUE(streamed.out == content) << streamed.out.size() << " bytes printed";
+    EXPECT_EQ(entries(disk()), std::vector<std::string>());
 }
 
 // Temporary files go away however the run ends. These cases need no mount.

@@ -436,7 +436,7 @@ long long stream_min_size() {
     static const long long size = [] {
         const char* v = std::getenv("VELMORA_STREAM_MIN_SIZE");
         if (v != nullptr && *v != '\0') return std::atoll(v);
-        return 8LL << 20;
+        return 1LL;  // the option set decides, not the size
     }();
     return size;
 }

@@ -40,7 +40,9 @@ bool can_stream_base64(const AppContext& ctx);
 /// Writes the base64 text of the file's bytes, encoded piece by piece. Returns false, having
 /// printed nothing, when the file cannot be opened: the caller then takes the whole path.
 bool stream_base64(AppContext& ctx, std::size_t index);
-/// Files of at least this size are streamed (VELMORA_STREAM_MIN_SIZE overrides it for tests).
+/// Files of at least this size go in pieces where the options allow it: every file but an empty
+/// one, whose whole-content path tells about a file piped into itself. VELMORA_STREAM_MIN_SIZE
+/// overrides it, so that tests can compare the pieces with the whole-content path.
 long long stream_min_size();
 
 }  // namespace velmora

@@ -636,8 +636,8 @@ bool can_stream_stdin(const AppContext& ctx) {
     // and decoding base64 into a file.
     if (!a[ARGS_STDIN] || a[ARGS_ONELINE] || a[ARGS_RAW] || !ctx.unknown_files.empty())
         return false;
-    for (int id : {ARGS_LLENGTH, ARGS_SUM, ARGS_WORDCOUNT, ARGS_CHARCOUNT, ARGS_FILES,
-                   ARGS_DIRECTORIES, ARGS_WATCH, ARGS_B64D, ARGS_PLAIN_ONLY}) {
+    for (int id : {ARGS_LLENGTH, ARGS_SUM, ARGS_WORDCOUNT, ARGS_CHARCOUNT, ARGS_FILES, ARGS_WATCH,
+                   ARGS_B64D}) {
         if (a[id]) return false;
     }
     return can_stream(ctx);

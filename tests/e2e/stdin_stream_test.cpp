@@ -40,6 +40,8 @@ TEST(StdinStream, LinesArriveBeforeTheInputEnds) {
         {"markers", {"-e"}, "first\n", "first$\n", "second\n", "first$\nsecond$\n"},
         // a partial line waits for its line end; CR LF arrives as LF
         {"partial line", {}, "first\r\nsec", "first\n", "ond\nlast", "first\nsecond\nlast\n"},
+        // a CR ends its line at once; the LF that comes after it later belongs to it
+        {"CR LF split", {}, "first\r", "first\n", "\nsecond\r\n", "first\nsecond\n"},
     };
     for (const Case& c : cases) {
         TempDir tmp;

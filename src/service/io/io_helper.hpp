@@ -75,6 +75,9 @@ class StdinTextReader {
     static bool input_within(int milliseconds);
 
   private:
+    /// Moves the decoded text into `text_`, CR LF and CR turned into LF.
+    void translate_line_ends();
+
     StreamDecoder decoder_;
     std::string text_;         // decoded, line ends translated, not yet handed out
     std::string decoded_;      // decoder output of one read

@@ -106,6 +106,26 @@ bool StdinTextReader::input_within(int milliseconds) {
     }
 }
 
+void StdinTextReader::translate_line_ends() {
+    std::string_view rest = decoded_;
+    if (pending_cr_ && !rest.empty()) {
+        pending_cr_ = false;
+        if (rest.front() == '\n') rest.remove_prefix(1);
+    }
+    // the text between CRs goes over whole; most input has none
+    for (std::size_t cr; (cr = rest.find('\r')) != std::string_view::npos;) {
+        text_.append(rest.substr(0, cr));
+        text_.push_back('\n');
+        rest.remove_prefix(cr + 1);
+        if (rest.empty()) {
+            pending_cr_ = true;
+        } else if (rest.front() == '\n') {
+            rest.remove_prefix(1);
+        }
+    }
+    text_.append(rest);
+}
+
 // CR LF and CR arrive as LF, and a line whose second-to-last character is Ctrl+Z (typed before
 // Enter) ends the input.
 bool StdinTextReader::read(std::string& lines) {
@@ -114,18 +134,7 @@ bool StdinTextReader::read(std::string& lines) {
     ssize_t n = io_posix::read_retry(STDIN_FILENO, buffer, sizeof buffer);
     const bool eof = n <= 0;
     decoder_.feed(std::string_view(buffer, eof ? 0 : static_cast<std::size_t>(n)), eof, decoded_);
-    for (char c : decoded_) {
-        if (pending_cr_) {
-            pending_cr_ = false;
-            if (c == '\n') continue;
-        }
-        if (c == '\r') {
-            text_.push_back('\n');
-            pending_cr_ = true;
-        } else {
-            text_.push_back(c);
-        }
-    }
+    translate_line_ends();
     decoded_.clear();
     // Check every complete line (and at the end the last, unterminated one).
     std::size_t complete = 0;

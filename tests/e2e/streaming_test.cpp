@@ -73,12 +73,14 @@ std::string text_across_pieces(bool lf_only) {
     return text + mixed_text(150000, lf_only) + "no final line end";
 }
 
-TEST(Streaming, PiecesGiveTheSameOutputAsTheWholeFile) {
+// One test per kind of text, so that each has its own time limit and they run side by side.
+class PiecesOfText : public testing::TestWithParam<bool> {};
+
+TEST_P(PiecesOfText, GiveTheSameOutputAsTheWholeFile) {
+    const bool lf_only = GetParam();
     TempDir dir;
-    const std::string mixed = dir.write("mixed.txt", text_across_pieces(false));
-    const std::string lf_only = dir.write("lf.txt", text_across_pieces(true));
-    dir.age("mixed.txt");
-    dir.age("lf.txt");
+    const std::string file = dir.write("text.txt", text_across_pieces(lf_only));
+    dir.age("text.txt");
     const std::vector<std::vector<std::string>> option_sets = {
         {},
         {"-n"},
@@ -114,11 +116,14 @@ TEST(Streaming, PiecesGiveTheSameOutputAsTheWholeFile) {
     for (std::size_t set = 0; set < all_sets.size(); ++set) {
         const auto& options = all_sets[set];
         const std::string config = set < uncolored ? std::string() : colored.path().string();
-        for (const std::string& file : {mixed, lf_only}) {
-            EXPECT_EQ(expect_both_paths_alike(file, options, config).status, 0) << file;
-        }
+        EXPECT_EQ(expect_both_paths_alike(file, options, config).status, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Streaming, PiecesOfText, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("LfOnly") : std::string("Mixed");
+                         });
 
 TEST(Streaming, PeekKeepsBothEndsLikeTheWholePath) {
     // around twice the peek size (5): all lines, the separator, or one line left out

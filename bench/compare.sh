@@ -91,6 +91,8 @@ VELMORA_CONFIG_DIR=$colored_config compare "vlx find=the --nb FILE (colors)" 1.0
     "$vlx find=the --nb $text" "rg --color=always --passthru the $text"
 VELMORA_CONFIG_DIR=$colored_config compare "vlx -g find=the FILE (colors)" 1.0 \
     "$vlx -g find=the $text" "grep --color=always the $text"
+# standard input is read as it arrives; both sides go through a shell for the redirection
+compare "vlx - -n < FILE (piped)" 1.0 "bash -c '$vlx - -n < $text'" "bash -c 'cat -n < $text'"
 compare "vlx -u FILE" 1.0 "$vlx -u $text" "uniq -c $text"
 compare "vlx -r FILE" 2.0 "$vlx -r $text" "tac $text"
 compare "vlx --sort FILE" 1.0 "$vlx --sort $text" "sort -f $text"
@@ -107,6 +109,8 @@ for options in "" "-n" "find=x --nb" "-l" "--hexview"; do
     # shellcheck disable=SC2086
     peak "vlx $options FILE (1 GB)" 64 "$vlx" $options "$huge"
 done
+# standard input that streams keeps no more than a piece, whatever comes
+peak "vlx - -n < FILE (1 GB)" 64 bash -c "\"$vlx\" - -n < \"$huge\""
 # options that need the whole content stay within about twice the input (100 MB)
 for options in "--sort" "-r" "-u" "--sf" "-p" "--sortl"; do
     # shellcheck disable=SC2086

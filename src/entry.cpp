@@ -16,8 +16,8 @@
 #include "repl.hpp"
 #include "run_sequence.hpp"
 #include "service/io/interrupt.hpp"
-#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
+#include "service/status/logger.hpp"
 
 namespace velmora {
 
@@ -118,6 +118,14 @@ int run_in_scope(const std::function<void(AppContext&, TmpFileHelper&)>& body) {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (int signal = termination_signal(); signal != 0) {
+        // Whatever failed on the way out, the signal ends the run: what is still buffered for a
+        // reader that may be gone is dropped, the temporary files are removed, and the status
+        // tells the signal, as a shell reports a process that it ended.
+        out().redirect_to_null();
+        finalize_context(&ctx, tmp_files);
+        return 128 + signal;
+    }
     finalize_context(&ctx, tmp_files);
     if (failure) return exception_handler(failure);
     try {
@@ -138,6 +146,12 @@ void tune_allocator() {
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
     ::mallopt(M_TOP_PAD, 16 << 20);
+}
+
+/// The status of a run that could not even load: 128 + the signal that ended it, else 1.
+int load_failure_status() {
+    int signal = termination_signal();
+    return signal != 0 ? 128 + signal : 1;
 }
 
 /// Program load: the one context. A failure here cannot go through the usual handler.
@@ -162,13 +176,13 @@ bool load_program(int argc, char** argv) {
 }  // namespace
 
 int entry_point(int argc, char** argv) {
-    if (!load_program(argc, argv)) return 1;
+    if (!load_program(argc, argv)) return load_failure_status();
     return run_in_scope(
         [](AppContext& ctx, TmpFileHelper& tmp_files) { handle_args(ctx, tmp_files); });
 }
 
 int repl_entry_point(int argc, char** argv) {
-    if (!load_program(argc, argv)) return 1;
+    if (!load_program(argc, argv)) return load_failure_status();
     return run_in_scope([](AppContext& ctx, TmpFileHelper&) {
         init(ctx, true);
         repl_main(ctx);

@@ -42,6 +42,20 @@ class ForcedClose : public KeyboardInterrupt {
     ForcedClose() = default;
 };
 
+/// SIGTERM or SIGHUP (a closed terminal, `timeout`, a service manager), raised at a safe point.
+/// Not a VelmoraError, so that no per-file handler takes it for a failure of one input: it
+/// travels to the top, where the clean-up runs and the process ends with 128 + the signal.
+class TerminationSignal : public std::exception {
+  public:
+    explicit TerminationSignal(int signal) : signal_(signal) {}
+    int signal() const noexcept { return signal_; }
+    int status() const noexcept { return 128 + signal_; }
+    const char* what() const noexcept override { return "terminated by a signal"; }
+
+  private:
+    int signal_;
+};
+
 /// A request to end the process with a status (help, version, settings commands, pager quit).
 /// Not a failure: it passes the handler by, but the clean-up still runs.
 class ExitRequest : public std::exception {

@@ -30,6 +30,15 @@ class Files {
   public:
     std::string get_file_display_name(const std::string& path) const;
     void set_temp_file_stdin(const std::string& path) { temp_stdin_ = path; }
+    /// Standard input is printed as it arrives, with no file standing for it: `path` only names
+    /// it among the inputs and is never opened.
+    void set_streamed_stdin(const std::string& path) {
+        temp_stdin_ = path;
+        streamed_stdin_ = true;
+    }
+    bool is_streamed_stdin(std::size_t index) const {
+        return streamed_stdin_ && files.at(index).path == *temp_stdin_;
+    }
     void set_temp_file_echo(const std::string& path) { temp_echo_ = path; }
     void set_temp_files_url(const std::map<std::string, std::string>& path_to_url) {
         temp_url_ = path_to_url;
@@ -67,6 +76,7 @@ class Files {
 
   private:
     std::optional<std::string> temp_stdin_;
+    bool streamed_stdin_ = false;
     std::optional<std::string> temp_echo_;
     std::map<std::string, std::string> temp_url_;
     std::map<std::string, std::string> temp_copy_;

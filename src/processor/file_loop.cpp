@@ -13,15 +13,15 @@
 #include "processor/line_table.hpp"
 #include "processor/output.hpp"
 #include "processor/transformations.hpp"
-#include "service/format/base64.hpp"
-#include "service/report/file_stats.hpp"
 #include "service/archive/archive_viewer.hpp"
+#include "service/bytes/raw_viewer.hpp"
+#include "service/format/base64.hpp"
 #include "service/io/interrupt.hpp"
 #include "service/io/io_helper.hpp"
-#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
+#include "service/report/file_stats.hpp"
+#include "service/status/logger.hpp"
 #include "service/text/text_escapes.hpp"
-#include "service/bytes/raw_viewer.hpp"
 
 namespace velmora {
 
@@ -109,6 +109,10 @@ std::string strip_ansi_text(std::string_view text) {
 
 void edit_file(AppContext& ctx, std::size_t index) {
     File& file = ctx.u_files[index];
+    if (ctx.u_files.is_streamed_stdin(index)) {
+        stream_stdin(ctx, index);
+        return;
+    }
     if (ctx.u_args[ARGS_RAW]) {
         if (file.file_size >= stream_min_size() && can_stream_base64(ctx) &&
             stream_base64(ctx, index))

@@ -20,24 +20,27 @@
 #include "processor/printable_runs.hpp"
 #include "processor/query_printer.hpp"
 #include "processor/transformations.hpp"
+#include "service/archive/archive_viewer.hpp"
+#include "service/bytes/strings_extractor.hpp"
 #include "service/format/base64.hpp"
 #include "service/format/formatter.hpp"
-#include "service/archive/archive_viewer.hpp"
-#include "service/text/encoding.hpp"
 #include "service/io/file_text.hpp"
 #include "service/io/interrupt.hpp"
+#include "service/io/io_helper.hpp"
 #include "service/io/io_posix.hpp"
 #include "service/io/output.hpp"
+#include "service/text/encoding.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf8_codec.hpp"
 #include "service/text/utf8_simd.hpp"
-#include "service/bytes/strings_extractor.hpp"
 
 namespace velmora {
 
 namespace {
 
 constexpr std::size_t PIECE = 128u << 10;
+// Output to a pipe waits this long for more input before it is flushed.
+constexpr int STALL_MS = 50;
 
 // Options whose work is done per line, or outside the content: a piece at a time gives the same
 // output as the whole file at once.
@@ -305,13 +308,135 @@ void write_plain_piece(std::string_view piece, bool other_line_ends, int file = 
     }
 }
 
+/// Writes the lines of one input, handed over a piece of whole lines at a time, through the steps
+/// that the active options take line by line: the same output as the input read whole.
+class PieceWriter {
+  public:
+    PieceWriter(AppContext& ctx, std::size_t index, bool unformatted)
+        : ctx_(ctx),
+          index_(index),
+          strip_(!out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE)),
+          plain_(is_plain(ctx, unformatted)),
+          squeeze_(squeezes_only(ctx)),
+          squeezer_(ctx),
+          peek_(peeks_only(ctx)),
+          peeker_(ctx),
+          keep_ends_(ctx.u_args[ARGS_EOL]),
+          numbered_(ctx.u_args[ARGS_NUMBER]),
+          fallback_(ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE
+                                                                     : ErrorMode::REPLACE),
+          prefixes_(ctx, static_cast<long long>(index) + 1),
+          prefix_(prefixes_, 1),
+          emit_(nullptr) {
+        if (!plain_ && !squeeze_ && !peek_ && prints_queries_only(ctx, unformatted))
+            queries_.emplace(ctx, emit_);
+        // the formatting step of the content path must not run on pieces
+        usable_ = !(unformatted && !plain_ && !queries_);
+    }
+
+    /// Whether the option set can go in pieces at all.
+    bool usable() const { return usable_; }
+
+    /// Writes a piece of whole lines (the last piece: what is left). `file` >= 0: the piece is
+    /// the bytes of that regular file from `offset` on. False, having printed nothing, when the
+    /// first piece is not UTF-8: the whole path then decides.
+    bool write(std::string_view piece, int file = -1, long long offset = 0) {
+        // one look at the piece tells whether it is text, and which slower steps it needs
+        utf8::TextScan scan = utf8::scan_text(piece);
+        std::string decoded;
+        if (valid_ && !scan.valid) {
+            if (!started_) return false;
+            valid_ = false;
+            ctx_.u_files[index_].set_plaintext(false);
+        }
+        if (!valid_) {
+            decoded = decode(piece, "utf-8", fallback_);
+            piece = decoded;
+            scan = utf8::scan_text(piece);
+        }
+        started_ = true;
+        std::string stripped;
+        const bool no_escapes = !scan.escapes;
+        const bool as_read = valid_ && !(strip_ && scan.escapes);  // the file's bytes unchanged
+        if (strip_ && scan.escapes) {
+            stripped = strip_ansi_text(piece);
+            piece = stripped;
+        }
+        if (plain_ && numbered_) {
+            line_offset_ += write_numbered_piece(piece, scan.other_line_ends, prefix_);
+        } else if (plain_) {
+            write_plain_piece(piece, scan.other_line_ends, as_read ? file : -1, offset);
+        } else if (squeeze_) {
+            squeezer_.feed(piece, scan.other_line_ends);
+        } else if (queries_ || peek_) {
+            const auto print = [&](std::string_view line) {
+                const std::string_view number = numbered_ ? prefix_.text() : std::string_view();
+                if (peek_) {
+                    peeker_.line(number, line);
+                } else {
+                    queries_->line(number, line, {}, line_offset_, no_escapes);
+                }
+                ++line_offset_;
+                if (numbered_) prefix_.advance();
+            };
+            if (scan.other_line_ends) {
+                for (std::string_view line : split_lines(piece)) print(line);
+            } else {
+                for_each_lf_line(piece, false, print);
+            }
+        } else {
+            std::vector<std::string> lines;
+            if (scan.other_line_ends) {
+                for (std::string_view line : split_lines(piece, keep_ends_))
+                    lines.emplace_back(line);
+            } else {
+                for_each_lf_line(piece, keep_ends_,
+                                 [&lines](std::string_view line) { lines.emplace_back(line); });
+            }
+            line_offset_ += static_cast<long long>(lines.size());
+            ctx_.content = ContentBuffer::from_lines(std::move(lines));
+            edit_content(ctx_, static_cast<long long>(index_),
+                         line_offset_ - static_cast<long long>(ctx_.content.size()));
+        }
+        return true;
+    }
+
+    /// Prints what the steps held back and notes what was found.
+    void finish() {
+        squeezer_.finish();
+        if (peek_) peeker_.finish();
+        if (queries_) ctx_.u_files[index_].set_contains_queried(queries_->any_hit());
+    }
+
+  private:
+    AppContext& ctx_;
+    std::size_t index_;
+    bool strip_;
+    bool plain_;
+    bool squeeze_;
+    LineSqueezer squeezer_;
+    bool peek_;
+    PeekPrinter peeker_;
+    bool keep_ends_;
+    bool numbered_;
+    ErrorMode fallback_;
+    LinePrefixWriter prefixes_;
+    CountingPrefix prefix_;
+    Emitter emit_;
+    std::optional<QueryLinePrinter> queries_;
+    bool usable_ = true;
+    bool valid_ = true;
+    bool started_ = false;
+    long long line_offset_ = 0;
+};
+
 }  // namespace
 
 long long stream_min_size() {
     static const long long size = [] {
         const char* v = std::getenv("VELMORA_STREAM_MIN_SIZE");
         if (v != nullptr && *v != '\0') return std::atoll(v);
-        return 8LL << 20;
+        return 1LL;  // the option set decides, not the size
     }();
     return size;
 }
@@ -491,97 +616,51 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted) {
     if (ctx.u_args[ARGS_PLAIN_ONLY] || is_listable_archive(file.path)) {
         if (!file_is_valid_utf8(fd) || ::lseek(fd, 0, SEEK_SET) != 0) return false;
     }
-
-    const bool strip = !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
-    const bool plain = is_plain(ctx, unformatted);
-    const bool squeeze = squeezes_only(ctx);
-    LineSqueezer squeezer(ctx);
-    const bool peek = peeks_only(ctx);
-    PeekPrinter peeker(ctx);
-    const bool keep_ends = ctx.u_args[ARGS_EOL];
-    const bool numbered = ctx.u_args[ARGS_NUMBER];
-    const ErrorMode fallback =
-        ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE : ErrorMode::REPLACE;
-    bool valid = true;
-    bool started = false;
-    const LinePrefixWriter prefixes(ctx, static_cast<long long>(index) + 1);
-    CountingPrefix prefix(prefixes, 1);
-    Emitter emit(nullptr);
-    std::optional<QueryLinePrinter> queries;
-    if (!plain && !squeeze && !peek && prints_queries_only(ctx, unformatted))
-        queries.emplace(ctx, emit);
-    // the formatting step of the content path must not run on pieces
-    if (unformatted && !plain && !queries) return false;
+    PieceWriter writer(ctx, index, unformatted);
+    if (!writer.usable()) return false;
     PieceReader reader(fd);
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    long long line_offset = 0;
     const bool read_through = for_each_line_piece(reader, [&](std::string_view piece) {
-        // one look at the piece tells whether it is text, and which slower steps it needs
-        utf8::TextScan scan = utf8::scan_text(piece);
-        std::string decoded;
-        if (valid && !scan.valid) {
-            if (!started) return false;  // nothing printed yet: the whole path decides
-            valid = false;
-            file.set_plaintext(false);
-        }
-        if (!valid) {
-            decoded = decode(piece, "utf-8", fallback);
-            piece = decoded;
-            scan = utf8::scan_text(piece);
-        }
-        started = true;
-        std::string stripped;
-        const bool no_escapes = !scan.escapes;
-        const bool as_read = valid && !(strip && scan.escapes);  // the file's bytes unchanged
-        if (strip && scan.escapes) {
-            stripped = strip_ansi_text(piece);
-            piece = stripped;
-        }
-        if (plain && numbered) {
-            line_offset += write_numbered_piece(piece, scan.other_line_ends, prefix);
-        } else if (plain) {
-            write_plain_piece(piece, scan.other_line_ends, as_read && regular ? fd : -1,
-                              reader.unconsumed_offset());
-        } else if (squeeze) {
-            squeezer.feed(piece, scan.other_line_ends);
-        } else if (queries || peek) {
-            const auto print = [&](std::string_view line) {
-                const std::string_view number = numbered ? prefix.text() : std::string_view();
-                if (peek) {
-                    peeker.line(number, line);
-                } else {
-                    queries->line(number, line, {}, line_offset, no_escapes);
-                }
-                ++line_offset;
-                if (numbered) prefix.advance();
-            };
-            if (scan.other_line_ends) {
-                for (std::string_view line : split_lines(piece)) print(line);
-            } else {
-                for_each_lf_line(piece, false, print);
-            }
-        } else {
-            std::vector<std::string> lines;
-            if (scan.other_line_ends) {
-                for (std::string_view line : split_lines(piece, keep_ends))
-                    lines.emplace_back(line);
-            } else {
-                for_each_lf_line(piece, keep_ends,
-                                 [&lines](std::string_view line) { lines.emplace_back(line); });
-            }
-            line_offset += static_cast<long long>(lines.size());
-            ctx.content = ContentBuffer::from_lines(std::move(lines));
-            edit_content(ctx, static_cast<long long>(index),
-                         line_offset - static_cast<long long>(ctx.content.size()));
-        }
-        return true;
+        return writer.write(piece, regular ? fd : -1, reader.unconsumed_offset());
     });
     if (!read_through) return false;
-    squeezer.finish();
-    if (peek) peeker.finish();
-    if (queries) file.set_contains_queried(queries->any_hit());
+    writer.finish();
     return true;
+}
+
+bool can_stream_stdin(const AppContext& ctx) {
+    const Arguments& a = ctx.u_args;
+    // Standard input is kept as a file where a step needs one: files written from it, the
+    // first line only, raw bytes, reports over the inputs, the widths of line lengths, watching
+    // and decoding base64 into a file.
+    if (!a[ARGS_STDIN] || a[ARGS_ONELINE] || a[ARGS_RAW] || !ctx.unknown_files.empty())
+        return false;
+    for (int id : {ARGS_LLENGTH, ARGS_SUM, ARGS_WORDCOUNT, ARGS_CHARCOUNT, ARGS_FILES, ARGS_WATCH,
+                   ARGS_B64D}) {
+        if (a[id]) return false;
+    }
+    return can_stream(ctx);
+}
+
+void stream_stdin(AppContext& ctx, std::size_t index) {
+    PieceWriter writer(ctx, index, false);
+    IoHelper::StdinTextReader reader;
+    OutputStream& output = out();
+    std::string lines;
+    for (;;) {
+        // A terminal shows each batch of lines at once; a pipe gets them when the input stalls,
+        // so that a slow producer is followed promptly without a write per line.
+        if (output.is_terminal() || !IoHelper::StdinTextReader::input_within(STALL_MS)) {
+            output.flush();
+        }
+        check_interrupt();
+        lines.clear();
+        const bool more = reader.read(lines);
+        if (!lines.empty()) writer.write(lines);
+        if (!more) break;
+    }
+    writer.finish();
 }
 
 }  // namespace velmora

@@ -26,6 +26,10 @@ bool can_stream_unformatted(const AppContext& ctx);
 /// False also when that cannot be told without the content path (other line ends, bytes that
 /// are not UTF-8, colors to strip).
 bool is_unformattable(const AppContext& ctx, std::size_t index);
+/// Whether standard input can be printed as it arrives, without a file standing for it.
+bool can_stream_stdin(const AppContext& ctx);
+/// Prints standard input, the input at `index`, as it arrives: each line once it is complete.
+void stream_stdin(AppContext& ctx, std::size_t index);
 /// Whether --strings is the only option that changes lines (decoding that replaces bad bytes).
 bool can_stream_strings(const AppContext& ctx);
 /// Writes the printable runs of the file, read piece by piece. Returns false, having printed
@@ -36,7 +40,9 @@ bool can_stream_base64(const AppContext& ctx);
 /// Writes the base64 text of the file's bytes, encoded piece by piece. Returns false, having
 /// printed nothing, when the file cannot be opened: the caller then takes the whole path.
 bool stream_base64(AppContext& ctx, std::size_t index);
-/// Files of at least this size are streamed (VELMORA_STREAM_MIN_SIZE overrides it for tests).
+/// Files of at least this size go in pieces where the options allow it: every file but an empty
+/// one, whose whole-content path tells about a file piped into itself. VELMORA_STREAM_MIN_SIZE
+/// overrides it, so that tests can compare the pieces with the whole-content path.
 long long stream_min_size();
 
 }  // namespace velmora

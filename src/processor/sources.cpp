@@ -6,6 +6,7 @@
 #include <set>
 
 #include "const/argconstants.hpp"
+#include "processor/file_stream.hpp"
 #include "processor/registry.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/io/io_posix.hpp"
@@ -73,7 +74,11 @@ void materialize_context_sources(AppContext& ctx, TmpFileHelper& tmp_files) {
         }
         ctx.u_files.set_temp_files_url(url_files);
     }
-    if (ctx.u_args[ARGS_STDIN]) {
+    if (can_stream_stdin(ctx)) {
+        // An empty name opens nothing: the file loop reads standard input itself.
+        ctx.known_files.push_back(std::string());
+        ctx.u_files.set_streamed_stdin(std::string());
+    } else if (ctx.u_args[ARGS_STDIN]) {
         bool one_line = ctx.u_args[ARGS_ONELINE];
         bool raw = ctx.u_args[ARGS_RAW];
         std::string content = IoHelper::get_stdin_content(one_line, raw);

@@ -58,14 +58,29 @@ std::string mixed_text(std::size_t approx_size, bool lf_only = false) {
     return text;
 }
 
-TEST(Streaming, PiecesGiveTheSameOutputAsTheWholeFile) {
+/// Text read in four pieces (of 128 KiB) whose borders fall inside lines, one of them a line
+/// longer than a piece whose border cuts a four-byte character; the last line has no line end.
+std::string text_across_pieces(bool lf_only) {
+    constexpr std::size_t PIECE = 128u << 10;
+    std::string text = mixed_text(200000, lf_only);
+    // the long line starts at an offset of 1 modulo 4, and so does every emoji in it: the piece
+    // border at 2 * PIECE, a multiple of 4, falls three bytes into one
+    text.append((4 - text.size() % 4) % 4, 'x');
+    text += '\n';
+    const std::string emoji = "\xf0\x9f\x8e\x89";
+    for (std::size_t i = 0; i < (PIECE + 30000) / emoji.size(); ++i) text += emoji;
+    text += '\n';
+    return text + mixed_text(150000, lf_only) + "no final line end";
+}
+
+// One test per kind of text, so that each has its own time limit and they run side by side.
+class PiecesOfText : public testing::TestWithParam<bool> {};
+
+TEST_P(PiecesOfText, GiveTheSameOutputAsTheWholeFile) {
+    const bool lf_only = GetParam();
     TempDir dir;
-    // over 4 MiB so that more than one piece is read, and a last line without line end
-    const std::string mixed = dir.write("mixed.txt", mixed_text(5u << 20) + "no final line end");
-    const std::string lf_only =
-        dir.write("lf.txt", mixed_text(5u << 20, true) + "no final line end");
-    dir.age("mixed.txt");
-    dir.age("lf.txt");
+    const std::string file = dir.write("text.txt", text_across_pieces(lf_only));
+    dir.age("text.txt");
     const std::vector<std::vector<std::string>> option_sets = {
         {},
         {"-n"},
@@ -101,11 +116,14 @@ TEST(Streaming, PiecesGiveTheSameOutputAsTheWholeFile) {
     for (std::size_t set = 0; set < all_sets.size(); ++set) {
         const auto& options = all_sets[set];
         const std::string config = set < uncolored ? std::string() : colored.path().string();
-        for (const std::string& file : {mixed, lf_only}) {
-            EXPECT_EQ(expect_both_paths_alike(file, options, config).status, 0) << file;
-        }
+        EXPECT_EQ(expect_both_paths_alike(file, options, config).status, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Streaming, PiecesOfText, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("LfOnly") : std::string("Mixed");
+                         });
 
 TEST(Streaming, PeekKeepsBothEndsLikeTheWholePath) {
     // around twice the peek size (5): all lines, the separator, or one line left out
@@ -149,7 +167,8 @@ TEST(Streaming, FormattableFilesAreStillFormatted) {
 
 TEST(Streaming, InvalidTextAfterTheFirstPieceGivesTheWholePathOutput) {
     TempDir dir;
-    std::string text = mixed_text(5u << 20) + "bad \xff byte\n" + mixed_text(1u << 20);
+    // the first piece (128 KiB) is valid: the bad byte comes once printing has started
+    std::string text = mixed_text(300000) + "bad \xff byte\n" + mixed_text(100000);
     std::string file = dir.write("bad.txt", text);
     dir.age("bad.txt");
     for (const std::vector<std::string>& options :

@@ -8,6 +8,7 @@
 // would not do: root, which these tests often run as, ignores them.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -230,7 +231,7 @@ TEST_F(WriteSafety, TemporaryFilesOnAFullTemporaryDirectory) {
         std::string input;
         bool prints_content;  // false: a failed decoding shows the file as it is
     } cases[] = {
-        {"standard input", {"-"}, content, true},
+        {"standard input kept as a file", {"-", "-l"}, content, true},
         {"echo words", echo_args, "", true},
         {"base64-decoded file", {b64_file, "--b64d"}, "", false},
     };
@@ -249,6 +250,14 @@ TEST_F(WriteSafety, TemporaryFilesOnAFullTemporaryDirectory) {
         }
         EXPECT_EQ(entries(disk()), std::vector<std::string>()) << c.label;
     }
+    // Printed as it arrives, standard input needs no room there at all.
+    RunOptions o;
+    o.stdin_text = content;
+    o.env["TMPDIR"] = disk().string();
+    RunResult streamed = run_vlx({"-"}, o);
+    EXPECT_EQ(streamed.status, 0) << streamed.err;
+    EXPECT_TRUE(streamed.out == content) << streamed.out.size() << " bytes printed";
+    EXPECT_EQ(entries(disk()), std::vector<std::string>());
 }
 
 // Temporary files go away however the run ends. These cases need no mount.
@@ -266,16 +275,34 @@ class TemporaryFiles : public testing::Test {
     TempDir dir_;
 };
 
-TEST_F(TemporaryFiles, RemovedAfterCtrlC) {
-    // Watching never ends by itself: the interrupt surely comes while the input's temporary
-    // file exists.
-    RunOptions o = options("watched text\n");
-    o.interrupt_after = 1500ms;
-    RunResult r = run_vlx({"-", "--watch"}, o);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_NE(r.out.find("watched text"), std::string::npos);
-    EXPECT_EQ(entries(tmp_dir()), std::vector<std::string>());
+TEST_F(TemporaryFiles, RemovedWhenASignalEndsTheRun) {
+    // Ctrl+C ends watching as the user's choice; a closed terminal, `timeout` or a service
+    // manager end the run with the status a shell gives a process ended by that signal.
+    struct Case {
+        const char* name;
+        int signal;
+        int status;
+    };
+    const Case cases[] = {
+        {"Ctrl+C", SIGINT, 0},
+        {"SIGTERM", SIGTERM, 128 + SIGTERM},
+        {"SIGHUP", SIGHUP, 128 + SIGHUP},
+    };
+    for (const Case& c : cases) {
+        // Watching never ends by itself: the signal comes while the input's temporary file
+        // exists, once the content was shown.
+        RunOptions o = options("watched text\n");
+        o.signal = c.signal;
+        o.signal_when = [this](const RunResult& r) {
+            return r.out.find("watched text") != std::string::npos && !entries(tmp_dir()).empty();
+        };
+        RunResult r = run_vlx({"-", "--watch"}, o);
+        EXPECT_FALSE(r.timed_out) << c.name;
+        EXPECT_EQ(r.signal, 0) << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.out, "watched text\n") << c.name;
+        EXPECT_EQ(entries(tmp_dir()), std::vector<std::string>()) << c.name;
+    }
 }
 
 TEST_F(TemporaryFiles, RemovedAfterTheReaderWentAway) {

@@ -91,7 +91,8 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
 
     RunResult result;
     std::size_t written = 0;
-    const std::string& input = options.stdin_text;
+    std::string input = options.stdin_text;
+    bool second_burst_due = !options.await_output.empty();
     int in_fd = in_pipe[1];
     if (options.keep_stdin_open) {
         // leave the write end open and unwritten
@@ -122,10 +123,20 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
             ::kill(pid, SIGINT);
             interrupted = true;
         }
+        if (!interrupted && options.signal_when && options.signal_when(result)) {
+            ::kill(pid, options.signal);
+            interrupted = true;
+        }
+        if (second_burst_due && in_fd >= 0 && written >= input.size() &&
+            result.out.find(options.await_output) != std::string::npos) {
+            input += options.stdin_then;
+            second_burst_due = false;
+        }
         std::vector<pollfd> fds;
         if (out_fd >= 0) fds.push_back({out_fd, POLLIN, 0});
         if (err_fd >= 0) fds.push_back({err_fd, POLLIN, 0});
-        if (in_fd >= 0 && !options.keep_stdin_open) fds.push_back({in_fd, POLLOUT, 0});
+        if (in_fd >= 0 && !options.keep_stdin_open && written < input.size())
+            fds.push_back({in_fd, POLLOUT, 0});
         int n =
             ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(left.count(), 50)));
         if (n < 0 && errno != EINTR) break;
@@ -134,8 +145,9 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
             if (p.fd == in_fd) {
                 ssize_t w = ::write(in_fd, input.data() + written, input.size() - written);
                 if (w > 0) written += static_cast<std::size_t>(w);
-                if (w < 0 && errno != EAGAIN) written = input.size();
-                if (written >= input.size()) {
+                const bool failed = w < 0 && errno != EAGAIN;
+                if (options.repeat_stdin && !failed && written >= input.size()) written = 0;
+                if (failed || (written >= input.size() && !second_burst_due)) {
                     ::close(in_fd);
                     in_fd = -1;
                 }

@@ -3,6 +3,7 @@
 // environment in; standard output, standard error and the exit status out.
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,8 +14,8 @@ namespace velmora::test {
 struct RunResult {
     std::string out;
     std::string err;
-    int status = -1;       ///< exit status, or -1 when killed by a signal
-    int signal = 0;        ///< the signal that ended the child, if any
+    int status = -1;  ///< exit status, or -1 when killed by a signal
+    int signal = 0;   ///< the signal that ended the child, if any
     bool timed_out = false;
 };
 
@@ -30,6 +31,16 @@ struct RunOptions {
     bool keep_stdin_open = false;
     /// Close the reading end of standard output once this many bytes arrived (like `| head -c`).
     std::size_t stdout_limit = 0;
+    /// Send `signal` to the child once `signal_when` holds for what arrived so far (looked at
+    /// whenever output arrives, and at least every 50 ms); empty means never.
+    std::function<bool(const RunResult&)> signal_when;
+    int signal = 2;  // SIGINT
+    /// Write `stdin_text` again and again until the child stops reading (like `yes |`).
+    bool repeat_stdin = false;
+    /// Keep standard input open after `stdin_text` until standard output holds `await_output`,
+    /// then write `stdin_then` and close it: a producer that pauses between two bursts.
+    std::string await_output;
+    std::string stdin_then;
 };
 
 /// Runs `binary` with `args`. VELMORA_CONFIG_DIR points to a fresh folder and the update check

@@ -14,9 +14,10 @@
 
 #include "domain/content_buffer.hpp"
 #include "domain/errors.hpp"
+#include "python_oracle.hpp"
 #include "service/bytes/entropy.hpp"
-#include "service/io/sliced_file_reader.hpp"
 #include "service/bytes/space_filling.hpp"
+#include "service/io/sliced_file_reader.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {
@@ -220,6 +221,55 @@ TEST(Entropy, MatchesTheWindowCountedFromScratch) {
     EXPECT_EQ(Entropy::normalized_shannon_entropy(Bytes(128, 9))[0], 0);
     EXPECT_EQ(Entropy::normalized_shannon_entropy(halves)[0], 14);            // 1 bit
     EXPECT_EQ(Entropy::normalized_shannon_entropy(iota_bytes(128))[0], 100);  // 7 bits
+}
+
+// The definition run by python3 over the same bytes: the window of 128 wraps round to the start
+// of the data, then zeros; the terms are summed in byte-value order and the scaled sum cut to an
+// integer.
+constexpr const char* ENTROPY_SCRIPT = R"(import math
+for d in cases:
+    n = len(d)
+    ext = d + d[:min(127, n)]
+    ext += bytes(n + 127 - len(ext))
+    out = []
+    for i in range(n):
+        counts = [0] * 256
+        for b in ext[i:i + 128]:
+            counts[b] += 1
+        s = 0.0
+        for c in counts:
+            if c:
+                p = c / 128
+                s += p * math.log2(p)
+        out.append(str(int(-s * 14.286)))
+    print(' '.join(out))
+)";
+
+TEST(Entropy, MatchesPythonBelowAtAndAboveTheWindow) {
+    if (!test::python3_available()) GTEST_SKIP() << "python3 is not installed";
+    const std::vector<Bytes> cases = {
+        sample(1, 41, 40),    sample(100, 42, 40), sample(127, 43, 40),
+        sample(128, 44, 40),  sample(129, 45, 40), sample(300, 46, 40),
+        sample(300, 47, 256), sample(1000, 48, 3), Bytes(260, 7),
+    };
+    std::vector<std::string> inputs;
+    for (const Bytes& b : cases) inputs.emplace_back(b.begin(), b.end());
+    std::optional<std::vector<std::string>> expected = test::run_python(ENTROPY_SCRIPT, inputs);
+    ASSERT_TRUE(expected.has_value());
+    ASSERT_EQ(expected->size(), cases.size());
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        std::string got;
+        for (std::uint8_t v : Entropy::normalized_shannon_entropy(cases[k])) {
+            if (!got.empty()) got += ' ';
+            got += std::to_string(v);
+        }
+        EXPECT_EQ(got, (*expected)[k]) << "length " << cases[k].size();
+    }
+    // 300 bytes of 40 values: every window holds about 5 bits, not a single value
+    for (std::uint8_t v : Entropy::normalized_shannon_entropy(cases[5])) {
+        ASSERT_GE(v, 65);
+        ASSERT_LE(v, 80);
+    }
 }
 
 TEST(Entropy, WindowValueAgreesWithTheFullSumEveryStep) {

@@ -17,11 +17,11 @@ namespace velmora {
 
 /// A file could not be read or written; `error_number` tells why (EACCES, ENOENT, ...).
 class IoError : public VelmoraError {
-public:
+  public:
     IoError(int error_number, const std::string& message);
     int error_number() const noexcept { return error_number_; }
 
-private:
+  private:
     int error_number_;
 };
 
@@ -62,6 +62,30 @@ std::string get_stdin_content(bool one_line = false, bool binary = false,
                               std::string_view encoding = {},
                               ErrorMode errors = ErrorMode::REPLACE);
 
+/// Standard input in text mode (as `get_stdin_content` reads it), handed out as it arrives: each
+/// call reads once and gives the lines that are complete by then.
+class StdinTextReader {
+  public:
+    /// Without an encoding, the stream's own.
+    explicit StdinTextReader(std::string_view encoding = {}, ErrorMode errors = ErrorMode::REPLACE);
+    /// Waits for input and appends to `lines` the text of the lines completed by it, each with
+    /// its LF (at the end of input: all that is left). False once the input has ended.
+    bool read(std::string& lines);
+    /// Whether input arrives within `milliseconds` (or the end of input: a read would not wait).
+    static bool input_within(int milliseconds);
+
+  private:
+    /// Moves the decoded text into `text_`, CR LF and CR turned into LF.
+    void translate_line_ends();
+
+    StreamDecoder decoder_;
+    std::string text_;         // decoded, line ends translated, not yet handed out
+    std::string decoded_;      // decoder output of one read
+    std::size_t scanned_ = 0;  // no LF in text_[0, scanned_)
+    bool pending_cr_ = false;  // the last character was a CR: an LF right after it belongs to it
+    bool ended_ = false;
+};
+
 /// One raw line of standard input without its line end (LF, CR LF); nullopt at end of input.
 /// Reads no further than the line, so later readers of standard input see the rest.
 std::optional<std::string> read_stdin_line();
@@ -80,7 +104,7 @@ std::vector<std::string> read_write_files_from_stdin(const std::vector<std::stri
 
 /// While alive, standard input and output are connected to the terminal when redirected.
 class DupStdStreams {
-public:
+  public:
     DupStdStreams();
     ~DupStdStreams();
     DupStdStreams(const DupStdStreams&) = delete;
@@ -90,7 +114,7 @@ public:
     bool replaced_input() const { return backup_in_ >= 0; }
     bool replaced_output() const { return backup_out_ >= 0; }
 
-private:
+  private:
     int backup_in_ = -1, backup_out_ = -1, tty_in_ = -1, tty_out_ = -1;
 };
 

@@ -1,6 +1,7 @@
 // Standard input, the missing files of the command line, and the terminal while the standard
 // streams are redirected.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,8 @@
 #include "service/io/interrupt.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/io/io_posix.hpp"
-#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
+#include "service/status/logger.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora::IoHelper {
@@ -78,59 +79,6 @@ std::string read_all_stdin_bytes() {
     return data;
 }
 
-// Text mode of standard input: decoded, CR LF and CR turned into LF, and a line whose
-// second-to-last character is Ctrl+Z (typed before Enter) ends the input.
-std::string read_stdin_text(std::string_view encoding, ErrorMode errors) {
-    StreamDecoder decoder(encoding, errors);
-    std::string text;            // decoded, line ends translated
-    std::string decoded;         // decoder output of one read
-    std::size_t line_start = 0;  // first line not yet checked for the Ctrl+Z marker
-    std::size_t scanned = 0;     // no LF in [line_start, scanned)
-    bool pending_cr = false;
-    char buffer[1 << 16];
-    bool eof = false;
-    if (g_stdin_pushback >= 0) {
-        char c = static_cast<char>(g_stdin_pushback);
-        g_stdin_pushback = -1;
-        decoder.feed(std::string_view(&c, 1), false, decoded);
-    }
-    while (!eof) {
-        ssize_t n = io_posix::read_retry(STDIN_FILENO, buffer, sizeof buffer);
-        eof = n <= 0;
-        decoder.feed(std::string_view(buffer, eof ? 0 : static_cast<std::size_t>(n)), eof, decoded);
-        for (char c : decoded) {
-            if (pending_cr) {
-                pending_cr = false;
-                if (c == '\n') continue;
-            }
-            if (c == '\r') {
-                text.push_back('\n');
-                pending_cr = true;
-            } else {
-                text.push_back(c);
-            }
-        }
-        decoded.clear();
-        // Check every complete line (and at the end the last, unterminated one).
-        for (;;) {
-            std::size_t lf = text.find('\n', std::max(line_start, scanned));
-            std::size_t end =
-                lf == std::string::npos ? (eof ? text.size() : std::string::npos) : lf + 1;
-            if (end == std::string::npos) {
-                scanned = text.size();
-                break;
-            }
-            if (end == line_start) break;
-            if (end - line_start >= 2 && text[end - 2] == '\x1a') {
-                text.resize(end - 2);
-                return text;
-            }
-            line_start = end;
-        }
-    }
-    return text;
-}
-
 bool should_replace(int fd) {
     if (::isatty(fd) == 1) return false;
     // A stream whose terminal test fails (a closed descriptor) counts as a terminal.
@@ -138,6 +86,77 @@ bool should_replace(int fd) {
 }
 
 }  // namespace
+
+StdinTextReader::StdinTextReader(std::string_view encoding, ErrorMode errors)
+    : decoder_(encoding.empty() ? stdin_encoding() : encoding, errors) {
+    if (g_stdin_pushback >= 0) {
+        char c = static_cast<char>(g_stdin_pushback);
+        g_stdin_pushback = -1;
+        decoder_.feed(std::string_view(&c, 1), false, decoded_);
+    }
+}
+
+bool StdinTextReader::input_within(int milliseconds) {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    for (;;) {
+        int n = ::poll(&in, 1, milliseconds);
+        if (n >= 0) return n > 0;
+        if (errno != EINTR) return true;  // let the read tell what is wrong
+        check_interrupt();
+    }
+}
+
+void StdinTextReader::translate_line_ends() {
+    std::string_view rest = decoded_;
+    if (pending_cr_ && !rest.empty()) {
+        pending_cr_ = false;
+        if (rest.front() == '\n') rest.remove_prefix(1);
+    }
+    // the text between CRs goes over whole; most input has none
+    for (std::size_t cr; (cr = rest.find('\r')) != std::string_view::npos;) {
+        text_.append(rest.substr(0, cr));
+        text_.push_back('\n');
+        rest.remove_prefix(cr + 1);
+        if (rest.empty()) {
+            pending_cr_ = true;
+        } else if (rest.front() == '\n') {
+            rest.remove_prefix(1);
+        }
+    }
+    text_.append(rest);
+}
+
+// CR LF and CR arrive as LF, and a line whose second-to-last character is Ctrl+Z (typed before
+// Enter) ends the input.
+bool StdinTextReader::read(std::string& lines) {
+    if (ended_) return false;
+    char buffer[1 << 16];
+    ssize_t n = io_posix::read_retry(STDIN_FILENO, buffer, sizeof buffer);
+    const bool eof = n <= 0;
+    decoder_.feed(std::string_view(buffer, eof ? 0 : static_cast<std::size_t>(n)), eof, decoded_);
+    translate_line_ends();
+    decoded_.clear();
+    // Check every complete line (and at the end the last, unterminated one).
+    std::size_t complete = 0;
+    for (;;) {
+        std::size_t lf = text_.find('\n', std::max(complete, scanned_));
+        std::size_t end =
+            lf == std::string::npos ? (eof ? text_.size() : std::string::npos) : lf + 1;
+        if (end == std::string::npos || end == complete) break;
+        if (end - complete >= 2 && text_[end - 2] == '\x1a') {
+            lines.append(text_, 0, end - 2);
+            text_.clear();
+            ended_ = true;
+            return true;
+        }
+        complete = end;
+    }
+    lines.append(text_, 0, complete);
+    text_.erase(0, complete);
+    scanned_ = text_.size();
+    ended_ = eof;
+    return true;
+}
 
 std::optional<std::string> read_stdin_line() {
     std::optional<std::string> line = read_stdin_raw_line(false);
@@ -156,7 +175,11 @@ std::string get_stdin_content(bool one_line, bool binary, std::string_view encod
         return line;
     }
     if (binary) return read_all_stdin_bytes();
-    return read_stdin_text(encoding, errors);
+    std::string text;
+    StdinTextReader reader(encoding, errors);
+    while (reader.read(text)) {
+    }
+    return text;
 }
 
 std::vector<std::string> write_files(const std::vector<std::string>& files,

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "domain/errors.hpp"
+#include "service/io/interrupt.hpp"
 #include "service/text/encoding.hpp"
 
 namespace velmora {
@@ -48,7 +49,10 @@ void OutputStream::write_file_bytes(int file, long long offset, std::string_view
             done += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            check_termination();
+            continue;
+        }
         if (n < 0 && errno == EPIPE) throw BrokenPipeError();
         // Not a pipe, a file system that cannot, or the file got shorter: the copy we have.
         // (What went into the pipe are references to the file's cached pages: a program that
@@ -83,7 +87,11 @@ void OutputStream::write_all(const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd_, data, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                // a reader that stopped reading must not keep SIGTERM from ending the run
+                check_termination();
+                continue;
+            }
             if (errno == EPIPE || errno == EINVAL) throw BrokenPipeError();
             throw std::system_error(errno, std::generic_category(), "write to standard output");
         }

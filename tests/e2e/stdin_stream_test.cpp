@@ -1,0 +1,84 @@
+// Standard input is printed as it arrives when every active option works line by line: a
+// producer that pauses sees its lines before it goes on, an endless one is cut off when the
+// reader goes away, and no temporary file stands for the input.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_binary.hpp"
+#include "temp_dir.hpp"
+
+namespace velmora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_empty_dir(const fs::path& dir) { return fs::is_empty(dir); }
+
+TEST(StdinStream, LinesArriveBeforeTheInputEnds) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string first_burst;
+        std::string first_output;  // what must arrive before the second burst is written
+        std::string second_burst;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"plain", {}, "first\n", "first\n", "second\n", "first\nsecond\n"},
+        {"numbered", {"-n"}, "first\n", "1) first\n", "second\n", "1) first\n2) second\n"},
+        {"grep",
+         {"find=error", "-g"},
+         "error one\nfine\n",
+         "error one\n",
+         "error two\n",
+         "error one\nerror two\n"},
+        {"markers", {"-e"}, "first\n", "first$\n", "second\n", "first$\nsecond$\n"},
+        // a partial line waits for its line end; CR LF arrives as LF
+        {"partial line", {}, "first\r\nsec", "first\n", "ond\nlast", "first\nsecond\nlast\n"},
+        // a CR ends its line at once; the LF that comes after it later belongs to it
+        {"CR LF split", {}, "first\r", "first\n", "\nsecond\r\n", "first\nsecond\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir tmp;
+        RunOptions o;
+        o.timeout = std::chrono::seconds(10);  // the time a run that waits for the end takes
+        o.env["TMPDIR"] = tmp.path().string();
+        o.stdin_text = c.first_burst;
+        o.await_output = c.first_output;
+        o.stdin_then = c.second_burst;
+        std::vector<std::string> args{"-"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        RunResult r = run_vlx(args, o);
+        EXPECT_FALSE(r.timed_out) << c.name << ": the first lines waited for the end of input";
+        EXPECT_EQ(r.out, c.output) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_TRUE(is_empty_dir(tmp.path())) << c.name;
+    }
+}
+
+TEST(StdinStream, EndlessInputEndsWhenTheReaderGoesAway) {
+    // yes | vlx - | head -3
+    TempDir tmp;
+    RunOptions o;
+    o.env["TMPDIR"] = tmp.path().string();
+    o.timeout = std::chrono::seconds(10);
+    o.stdin_text = "y\n";
+    o.repeat_stdin = true;
+    o.stdout_limit = 6;
+    RunResult r = run_vlx({"-"}, o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);  // the broken pipe
+    EXPECT_EQ(r.out.substr(0, 6), "y\ny\ny\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(is_empty_dir(tmp.path()));
+}
+
+}  // namespace
+}  // namespace velmora::test

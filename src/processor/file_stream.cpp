@@ -632,12 +632,13 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted) {
 bool can_stream_stdin(const AppContext& ctx) {
     const Arguments& a = ctx.u_args;
     // Standard input is kept as a file where a step needs one: files written from it, the
-    // first line only, raw bytes, reports over the inputs, the widths of line lengths, watching
-    // and decoding base64 into a file.
+    // first line only, raw bytes, reports over the inputs, the widths of line numbers and line
+    // lengths (they follow the line count, known only at the end), watching and decoding
+    // base64 into a file.
     if (!a[ARGS_STDIN] || a[ARGS_ONELINE] || a[ARGS_RAW] || !ctx.unknown_files.empty())
         return false;
-    for (int id : {ARGS_LLENGTH, ARGS_SUM, ARGS_WORDCOUNT, ARGS_CHARCOUNT, ARGS_FILES, ARGS_WATCH,
-                   ARGS_B64D}) {
+    for (int id : {ARGS_NUMBER, ARGS_LLENGTH, ARGS_SUM, ARGS_WORDCOUNT, ARGS_CHARCOUNT, ARGS_FILES,
+                   ARGS_WATCH, ARGS_B64D}) {
         if (a[id]) return false;
     }
     return can_stream(ctx);

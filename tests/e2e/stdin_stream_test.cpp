@@ -30,7 +30,6 @@ TEST(StdinStream, LinesArriveBeforeTheInputEnds) {
     };
     const Case cases[] = {
         {"plain", {}, "first\n", "first\n", "second\n", "first\nsecond\n"},
-        {"numbered", {"-n"}, "first\n", "1) first\n", "second\n", "1) first\n2) second\n"},
         {"grep",
          {"find=error", "-g"},
          "error one\nfine\n",
@@ -60,6 +59,20 @@ TEST(StdinStream, LinesArriveBeforeTheInputEnds) {
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_TRUE(is_empty_dir(tmp.path())) << c.name;
     }
+}
+
+TEST(StdinStream, NumbersAreAsWideAsTheLastOne) {
+    // The width follows the line count, so numbered input is read to its end first.
+    RunOptions o;
+    std::string expected;
+    for (int i = 1; i <= 10; ++i) {
+        const std::string n = std::to_string(i);
+        o.stdin_text.append("l").append(n).append("\n");
+        expected.append(i < 10 ? " " : "").append(n).append(") l").append(n).append("\n");
+    }
+    RunResult r = run_vlx({"-", "-n"}, o);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST(StdinStream, EndlessInputEndsWhenTheReaderGoesAway) {

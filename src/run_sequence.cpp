@@ -45,8 +45,8 @@ void init_colors(AppContext& ctx) {
     // NO_COLOR (any value but the empty one) turns colors off as --nc does; no option asks
     // for colors explicitly, so nothing overrides it. Settings keep their colors.
     const char* no_color_env = std::getenv("NO_COLOR");
-    ctx.no_color = ctx.u_args[ARGS_NOCOL] || (no_color_env != nullptr && *no_color_env != '\0');
-    bool no_color = ctx.no_color;
+    ctx.no_color_env = no_color_env != nullptr && *no_color_env != '\0';
+    bool no_color = ctx.colors_off();
     if (no_color || stream_closed(STDOUT_FILENO) || (!::isatty(STDOUT_FILENO) && strip_on_pipe)) {
         ctx.color_dic = ColorDic::empty();
         CVis::remove_colors();

@@ -1,10 +1,14 @@
 #include "domain/app_context.hpp"
 
+#include "const/argconstants.hpp"
+
 namespace velmora {
 
 namespace {
 std::unique_ptr<AppContext> g_context;
 }
+
+bool AppContext::colors_off() const { return u_args[ARGS_NOCOL] || no_color_env; }
 
 void AppContext::init() {
     default_color_dic = cconfig.load_config();

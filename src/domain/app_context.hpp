@@ -25,8 +25,10 @@ struct AppContext {
     ConstDic const_dic = ConstDic::defaults();
     std::unique_ptr<ArgParser> arg_parser;
     Arguments u_args;
-    /// Colors are off for this run: --nc, or NO_COLOR set and not empty (set with the colors).
-    bool no_color = false;
+    /// NO_COLOR is set and not empty: colors are off as with --nc (read with the colors).
+    bool no_color_env = false;
+    /// Colors are off for this run.
+    bool colors_off() const;
     Files u_files;
     ArgList args;
     std::vector<std::string> unknown_args;

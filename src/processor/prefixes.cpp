@@ -176,7 +176,7 @@ std::string get_line_prefix(const AppContext& ctx, long long line_number, long l
 std::string get_line_length_prefix(const AppContext& ctx, const std::string& prev_prefix,
                                    const std::string& line) {
     std::size_t length;
-    if (ctx.no_color || line.find('\x1b') == std::string::npos) {
+    if (ctx.colors_off() || line.find('\x1b') == std::string::npos) {
         length = utf8::char_count(line);
     } else {
         length = utf8::char_count(remove_ansi_codes_from_line(line));

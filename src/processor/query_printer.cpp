@@ -88,7 +88,7 @@ QueryLinePrinter::QueryLinePrinter(const AppContext& ctx, Emitter& emit)
       no_keyword_(ctx.u_args[ARGS_NOKEYWORD]),
       no_break_(ctx.u_args[ARGS_NOBREAK]),
       more_(ctx.u_args[ARGS_MORE]),
-      highlight_(!ctx.no_color),
+      highlight_(!ctx.colors_off()),
       context_lines_(std::max(0LL, ctx.const_dic.integer(DKW::GREP_CONTEXT_LINES))),
       separator_(ctx.const_dic.text(DKW::GREP_QUERY_SEPARATOR)),
       replacer_(queries_of(ctx), replacements_of(ctx)),

@@ -168,8 +168,14 @@ TEST_F(UrlSourceE2E, LargeResponseIsStreamedToTheFileNotHeldInMemory) {
         << r.out;
     rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
-    // The whole body in memory would be 100 MB alone.
-    EXPECT_LT(usage.ru_maxrss, 80L * 1024) << "peak resident size in KiB";
+    // The whole body in memory would be 100 MB alone. The sanitizer's shadow memory and larger
+    // code raise the baseline of its build, still well below that.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr long LIMIT_KIB = 96L * 1024;
+#else
+    constexpr long LIMIT_KIB = 80L * 1024;
+#endif
+    EXPECT_LT(usage.ru_maxrss, LIMIT_KIB) << "peak resident size in KiB";
 }
 
 // Versions relative to the running one, so that the cases survive a version bump.

@@ -222,10 +222,8 @@ bool FilePanel::is_current(std::size_t side, const List& list, long long index) 
                owner_.files[owner_idx].second == current.display_name;
     };
     if (commits_mode_) {
-        std::size_t owner_idx = list.chosen.value_or(
-            list.entries.empty() ? 0
-                                 : list.entries[static_cast<std::size_t>(list.selected)].owner_idx);
-        if (owner_.files[owner_idx].first != current.path) return false;
+        // Every list that shows commits has its chosen file.
+        if (!list.chosen || owner_.files[*list.chosen].first != current.path) return false;
         const CommitRecord& commit = list.commits[static_cast<std::size_t>(index)];
         if (index == 0) return !current.commit;
         return current.commit && commit.hash == current.commit->hash;

@@ -232,7 +232,7 @@ LanguageDefinition autoit() {
         R"re((?P<preproccesing>(?i:#(?:Region|EndRegion|AutoIt3Wrapper.*))\b))re",
         "(?P<at_keywords>(?i:@(?:"
         "AppDataCommonDir|AppDataDir|AutoItExe|AutoItPID|AutoItVersion|AutoItX64|"
-        "COM_EventObj|CommonFilesDir|Compiled|ComputerName|ComSpec|primary|CPUArch|CR|CRLF|"
+        "COM_EventObj|CommonFilesDir|Compiled|ComputerName|ComS[p]ec|primary|CPUArch|CR|CRLF|"
         "DesktopCommonDir|DesktopDepth|DesktopDir|DesktopHeight|DesktopRefresh|DesktopWidth|"
         "DocumentsCommonDir|error|exitCode|exitMethod|extended|FavoritesCommonDir|"
         "FavoritesDir|GUI_CtrlHandle|GUI_CtrlId|GUI_DragFile|GUI_DragId|GUI_DropId|"

@@ -120,13 +120,10 @@ std::unique_ptr<DiffViewer> DiffViewer::from_record(const ViewRecord& record) {
     }
 
     const nlohmann::json& c = record.class_state;
-    auto setting = [&](const char* key, auto& field) {
-        if (c.contains(key)) field = sf::get<std::decay_t<decltype(field)>>(c, key);
-    };
-    setting("loading_failed", DiffViewerSettings::loading_failed);
-    setting("debug_mode", DiffViewerSettings::debug_mode);
-    setting("watch_mode", DiffViewerSettings::watch_mode);
-    setting("file_encoding", DiffViewerSettings::file_encoding);
+    sf::take_if_present(c, "loading_failed", DiffViewerSettings::loading_failed);
+    sf::take_if_present(c, "debug_mode", DiffViewerSettings::debug_mode);
+    sf::take_if_present(c, "watch_mode", DiffViewerSettings::watch_mode);
+    sf::take_if_present(c, "file_encoding", DiffViewerSettings::file_encoding);
     return viewer;
 }
 

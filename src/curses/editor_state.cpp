@@ -155,19 +155,16 @@ std::unique_ptr<Editor> Editor::from_record(const ViewRecord& record) {
 
     // The saved settings hold for the rest of the process.
     const nlohmann::json& c = record.class_state;
-    auto setting = [&](const char* key, auto& field) {
-        if (c.contains(key)) field = sf::get<std::decay_t<decltype(field)>>(c, key);
-    };
-    setting("loading_failed", EditorSettings::loading_failed);
+    sf::take_if_present(c, "loading_failed", EditorSettings::loading_failed);
     if (c.contains("special_indentation")) {
         EditorSettings::special_indentation = sf::text_of(c.at("special_indentation"));
     }
-    setting("auto_indent", EditorSettings::auto_indent);
-    setting("save_with_alt", EditorSettings::save_with_alt);
-    setting("debug_mode", EditorSettings::debug_mode);
-    setting("unicode_escaped_search", EditorSettings::unicode_escaped_search);
-    setting("unicode_escaped_replace", EditorSettings::unicode_escaped_replace);
-    setting("file_encoding", EditorSettings::file_encoding);
+    sf::take_if_present(c, "auto_indent", EditorSettings::auto_indent);
+    sf::take_if_present(c, "save_with_alt", EditorSettings::save_with_alt);
+    sf::take_if_present(c, "debug_mode", EditorSettings::debug_mode);
+    sf::take_if_present(c, "unicode_escaped_search", EditorSettings::unicode_escaped_search);
+    sf::take_if_present(c, "unicode_escaped_replace", EditorSettings::unicode_escaped_replace);
+    sf::take_if_present(c, "file_encoding", EditorSettings::file_encoding);
     return editor;
 }
 

@@ -42,15 +42,12 @@ std::unique_ptr<HexEditor> HexEditor::from_record(const ViewRecord& record) {
     // The saved settings hold for the rest of the process, so that the grid keeps its width and
     // files opened later from the panel do too.
     const nlohmann::json& c = record.class_state;
-    auto setting = [&](const char* key, auto& field) {
-        if (c.contains(key)) field = sf::get<std::decay_t<decltype(field)>>(c, key);
-    };
-    setting("loading_failed", HexEditorSettings::loading_failed);
-    setting("save_with_alt", HexEditorSettings::save_with_alt);
-    setting("debug_mode", HexEditorSettings::debug_mode);
-    setting("unicode_escaped_search", HexEditorSettings::unicode_escaped_search);
-    setting("unicode_escaped_insert", HexEditorSettings::unicode_escaped_insert);
-    setting("columns", HexEditorSettings::columns);
+    sf::take_if_present(c, "loading_failed", HexEditorSettings::loading_failed);
+    sf::take_if_present(c, "save_with_alt", HexEditorSettings::save_with_alt);
+    sf::take_if_present(c, "debug_mode", HexEditorSettings::debug_mode);
+    sf::take_if_present(c, "unicode_escaped_search", HexEditorSettings::unicode_escaped_search);
+    sf::take_if_present(c, "unicode_escaped_insert", HexEditorSettings::unicode_escaped_insert);
+    sf::take_if_present(c, "columns", HexEditorSettings::columns);
     HexEditorSettings::columns = std::clamp(HexEditorSettings::columns, 1, 1 << 16);
 
     const nlohmann::json& s = record.state;

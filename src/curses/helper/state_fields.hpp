@@ -43,6 +43,12 @@ std::optional<T> get_optional(const nlohmann::json& state, const char* key) {
     return get<T>(state, key);
 }
 
+/// Sets `field` from the field `key` of `state` when it is there (a saved setting).
+template <typename T>
+void take_if_present(const nlohmann::json& state, const char* key, T& field) {
+    if (state.contains(key)) field = get<T>(state, key);
+}
+
 }  // namespace state_fields
 
 }  // namespace velmora

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "curses/editor.hpp"
-#include "curses/helper/background.hpp"
+#include "curses/helper/editor_sequence.hpp"
 #include "curses/helper/terminal_session.hpp"
 #include "curses/helper/tool_questions.hpp"
 
@@ -33,37 +33,19 @@ void run_instance(Editor& editor) {
         failure);
 }
 
-/// Runs `editor`, then the editors of the files the panel picks.
-bool run_from(std::unique_ptr<Editor> editor) {
-    const std::vector<FileEntry> files = editor->files;
-    bool changes = false;
-    for (;;) {
-        run_instance(*editor);
-        changes = changes || editor->changes_made;
-        if (!editor->open_next_idx || *editor->open_next_idx >= files.size()) break;
-        std::size_t next = *editor->open_next_idx;
-        std::optional<CommitRecord> commit = editor->open_next_hash;
-        editor = std::make_unique<Editor>(files, next, std::move(commit));
-    }
-    return changes;
-}
-
 }  // namespace
 
 bool Editor::open(const std::vector<FileEntry>& files, bool skip_binary) {
     if (EditorSettings::loading_failed || files.empty()) return false;
     auto editor = std::make_unique<Editor>(files, 0);
     if (skip_binary && editor->read_incomplete) return false;
-    return run_from(std::move(editor));
+    return run_editor_sequence(std::move(editor), run_instance);
 }
 
 bool Editor::resume(std::unique_ptr<Editor> editor) {
     if (EditorSettings::loading_failed || editor->files.empty()) return false;
-    if (!editor->file_commit_hash &&
-        modified_since_background(editor->file, get_view_state_time())) {
-        editor->error_bar = "Out-Of-Sync Error: The file has been modified since backgrounding.";
-    }
-    return run_from(std::move(editor));
+    note_out_of_sync(*editor);
+    return run_editor_sequence(std::move(editor), run_instance);
 }
 
 }  // namespace velmora

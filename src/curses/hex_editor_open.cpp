@@ -4,7 +4,7 @@
 #include <exception>
 #include <memory>
 
-#include "curses/helper/background.hpp"
+#include "curses/helper/editor_sequence.hpp"
 #include "curses/helper/terminal_session.hpp"
 #include "curses/helper/tool_questions.hpp"
 #include "curses/hex_editor.hpp"
@@ -31,37 +31,15 @@ void run_instance(HexEditor& editor) {
 
 }  // namespace
 
-namespace {
-
-/// Runs `editor`, then the editors of the files the panel picks.
-bool run_from(std::unique_ptr<HexEditor> editor) {
-    const std::vector<FileEntry> files = editor->files;
-    bool changes = false;
-    for (;;) {
-        run_instance(*editor);
-        changes = changes || editor->changes_made;
-        if (!editor->open_next_idx || *editor->open_next_idx >= files.size()) break;
-        std::size_t next = *editor->open_next_idx;
-        std::optional<CommitRecord> commit = editor->open_next_hash;
-        editor = std::make_unique<HexEditor>(files, next, commit);
-    }
-    return changes;
-}
-
-}  // namespace
-
 bool HexEditor::open(const std::vector<FileEntry>& files) {
     if (HexEditorSettings::loading_failed || files.empty()) return false;
-    return run_from(std::make_unique<HexEditor>(files, 0));
+    return run_editor_sequence(std::make_unique<HexEditor>(files, 0), run_instance);
 }
 
 bool HexEditor::resume(std::unique_ptr<HexEditor> editor) {
     if (HexEditorSettings::loading_failed || editor->files.empty()) return false;
-    if (!editor->file_commit_hash &&
-        modified_since_background(editor->file, get_view_state_time())) {
-        editor->error_bar = "Out-Of-Sync Error: The file has been modified since backgrounding.";
-    }
-    return run_from(std::move(editor));
+    note_out_of_sync(*editor);
+    return run_editor_sequence(std::move(editor), run_instance);
 }
 
 }  // namespace velmora

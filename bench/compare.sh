@@ -2,13 +2,16 @@
 # Whole-command comparison of vlx against the standard tools that do the same job, side by side
 # in one run, output to a pipe (hyperfine reads it). Prints each ratio (vlx / tool, medians), the
 # start-up time and peak memory, and exits non-zero when a target is missed.
-# Usage: bench/compare.sh [runs]   (data is made in bench/data/ when missing; the 1 GB file for
-# the memory rows too, from the 100 MB text)
+# Usage: bench/compare.sh [runs] [parts]   (data is made in bench/data/ when missing; the 1 GB file
+# for the memory rows too, from the 100 MB text). The rows run at 100 KB, 8 MB and 100 MB; `parts`
+# picks some of 100k,8m,100m,mem (default: all).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 data="$root/bench/data"
 vlx="$root/build/vlx"
 runs=${1:-7}
+parts=",${2:-100k,8m,100m,mem},"
+wants() { [[ $parts == *",$1,"* ]]; }
 python3 "$root/bench/make_data.py" "$data"
 [ -x "$vlx" ] || "$root/scripts/setup"
 for tool in hyperfine rg xxd strings; do
@@ -55,6 +58,21 @@ compare() {  # label, allowed ratio, vlx command, reference command (both run wi
         "$label" "${times[0]}" "${times[1]}" "$ratio" "$limit" "$mark"
 }
 
+against_plain() {  # label, vlx command, plain vlx command: the difference of the medians
+    local label=$1 json times ms mark
+    json=$(mktemp)
+    hyperfine -N --style none --runs $((runs * 4)) --warmup 3 --output=pipe --export-json "$json" \
+        "$2" "$3" > /dev/null 2> "$json.log" || { cat "$json.log" >&2; exit 2; }
+    rm -f "$json.log"
+    mapfile -t times < <(medians "$json")
+    rm -f "$json"
+    ms=$(python3 -c "import sys; print('%.2f' % ((float(sys.argv[1]) - float(sys.argv[2])) * 1000))" "${times[0]}" "${times[1]}")
+    mark=$(verdict "$ms" 2)
+    [ "$mark" = ok ] || status=1
+    printf "%-34s vlx %8.4f s   plain vlx %8.4f s   +%s ms (at most 2 ms) %s\n" \
+        "$label" "${times[0]}" "${times[1]}" "$ms" "$mark"
+}
+
 startup() {  # label, limit in ms, command
     local json ms mark
     json=$(mktemp)
@@ -82,27 +100,56 @@ peak() {  # label, limit in MiB, command...
     printf "%-34s peak memory %6d MiB (at most %s MiB) %s\n" "$label" "$mib" "$limit" "$mark"
 }
 
-echo "== speed (medians of $runs runs, output to a pipe) =="
-compare "vlx FILE" 1.5 "$vlx $text" "cat $text"
-compare "vlx -n FILE" 1.0 "$vlx -n $text" "cat -n $text"
-compare "vlx FILE (short lines)" 1.5 "$vlx $short" "cat $short"
-compare "vlx -n FILE (short lines)" 1.0 "$vlx -n $short" "cat -n $short"
-VELMORA_CONFIG_DIR=$colored_config compare "vlx find=the --nb FILE (colors)" 1.0 \
-    "$vlx find=the --nb $text" "rg --color=always --passthru the $text"
-VELMORA_CONFIG_DIR=$colored_config compare "vlx -g find=the FILE (colors)" 1.0 \
-    "$vlx -g find=the $text" "grep --color=always the $text"
-# standard input is read as it arrives; both sides go through a shell for the redirection
-compare "vlx - -n < FILE (piped)" 1.0 "bash -c '$vlx - -n < $text'" "bash -c 'cat -n < $text'"
-compare "vlx -u FILE" 1.0 "$vlx -u $text" "uniq -c $text"
-compare "vlx -r FILE" 2.0 "$vlx -r $text" "tac $text"
-compare "vlx --sort FILE" 1.0 "$vlx --sort $text" "sort -f $text"
-compare "vlx --hexview BIN" 0.5 "$vlx --hexview $bin" "xxd $bin"
-compare "vlx --binview BIN" 0.5 "$vlx --binview $bin" "xxd -b $bin"
-compare "vlx -B --b64e BIN" 2.0 "$vlx -B --b64e $bin" "base64 -w0 $bin"
-compare "vlx --strings BIN" 1.0 "$vlx --strings $bin" "strings -n 4 $bin"
-compare "vlx -m BIN" 0.6 "$vlx -m $bin" \
-    "bash -c 'md5sum $bin; sha1sum $bin; sha256sum $bin; sha512sum $bin'"
-startup "vlx SMALL (start-up)" 5 "$vlx $small"
+# The rows of one size: each vlx command against the standard tool that does the same job.
+speed_rows() {  # text file, binary file
+    local text=$1 bin=$2
+    compare "vlx FILE" 1.5 "$vlx $text" "cat $text"
+    compare "vlx -n FILE" 1.0 "$vlx -n $text" "cat -n $text"
+    VELMORA_CONFIG_DIR=$colored_config compare "vlx find=the --nb FILE (colors)" 1.0 \
+        "$vlx find=the --nb $text" "rg --color=always --passthru the $text"
+    VELMORA_CONFIG_DIR=$colored_config compare "vlx -g find=the FILE (colors)" 1.0 \
+        "$vlx -g find=the $text" "grep --color=always the $text"
+    # standard input is read as it arrives; both sides go through a shell for the redirection
+    compare "vlx - -n < FILE (piped)" 1.0 "bash -c '$vlx - -n < $text'" "bash -c 'cat -n < $text'"
+    compare "vlx -u FILE" 1.0 "$vlx -u $text" "uniq -c $text"
+    compare "vlx -r FILE" 2.0 "$vlx -r $text" "tac $text"
+    compare "vlx --sort FILE" 1.0 "$vlx --sort $text" "sort -f $text"
+    compare "vlx --hexview BIN" 0.5 "$vlx --hexview $bin" "xxd $bin"
+    compare "vlx --binview BIN" 0.5 "$vlx --binview $bin" "xxd -b $bin"
+    compare "vlx -B --b64e BIN" 2.0 "$vlx -B --b64e $bin" "base64 -w0 $bin"
+    compare "vlx --strings BIN" 1.0 "$vlx --strings $bin" "strings -n 4 $bin"
+    compare "vlx -m BIN" 0.6 "$vlx -m $bin" \
+        "bash -c 'md5sum $bin; sha1sum $bin; sha256sum $bin; sha512sum $bin'"
+}
+
+# At 100 KB start-up dominates: each option set is held against plain vlx on the same file.
+small_rows() {  # text file, binary file
+    local text=$1 bin=$2 options
+    for options in "-n" "find=the --nb" "-g find=the" "-u" "-r" "--sort"; do
+        against_plain "vlx $options FILE" "$vlx $options $text" "$vlx $text"
+    done
+    against_plain "vlx - -n < FILE (piped)" "bash -c '$vlx - -n < $text'" "bash -c '$vlx - < $text'"
+    for options in "--hexview" "--binview" "-B --b64e" "--strings" "-m"; do
+        against_plain "vlx $options BIN" "$vlx $options $bin" "$vlx $text"
+    done
+}
+
+if wants 100k; then
+    echo "== speed at 100 KB (medians, output to a pipe; within 2 ms of plain vlx) =="
+    small_rows "$data/text_100k.txt" "$data/binary_100k.bin"
+    startup "vlx SMALL (start-up)" 5 "$vlx $small"
+fi
+if wants 8m; then
+    echo "== speed at 8 MB (medians of $runs runs, output to a pipe) =="
+    speed_rows "$data/text_8m.txt" "$data/binary_8m.bin"
+fi
+if wants 100m; then
+    echo "== speed at 100 MB (medians of $runs runs, output to a pipe) =="
+    speed_rows "$text" "$bin"
+    compare "vlx FILE (short lines)" 1.5 "$vlx $short" "cat $short"
+    compare "vlx -n FILE (short lines)" 1.0 "$vlx -n $short" "cat -n $short"
+fi
+wants mem || exit $status
 
 echo "== peak memory =="
 for options in "" "-n" "find=x --nb" "-l" "--hexview"; do

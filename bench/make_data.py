@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Deterministic benchmark inputs: a mixed ASCII/UTF-8 log text, a file of short lines, and a
-binary. Usage: make_data.py DIR"""
+"""Deterministic benchmark inputs: a mixed ASCII/UTF-8 log text and a binary, each at 100 KB,
+8 MB and 100 MB, a file of short lines and a small file for start-up. Usage: make_data.py DIR"""
 import os
 import random
 import sys
@@ -40,9 +40,13 @@ def main():
     os.makedirs(out, exist_ok=True)
     targets = [
         ("text.txt", lambda p: log_text(p, 100_000_000)),
+        ("text_8m.txt", lambda p: log_text(p, 8_000_000)),
+        ("text_100k.txt", lambda p: log_text(p, 100_000)),
         ("short.txt", lambda p: short_lines(p, 10_000_000)),
         ("small.txt", lambda p: log_text(p, 1_000)),
-        ("binary.bin", lambda p: binary(p, 32 << 20)),
+        ("binary.bin", lambda p: binary(p, 100_000_000)),
+        ("binary_8m.bin", lambda p: binary(p, 8_000_000)),
+        ("binary_100k.bin", lambda p: binary(p, 100_000)),
     ]
     for name, make in targets:
         path = os.path.join(out, name)

@@ -81,8 +81,15 @@ void materialize_context_sources(AppContext& ctx, TmpFileHelper& tmp_files) {
     } else if (ctx.u_args[ARGS_STDIN]) {
         bool one_line = ctx.u_args[ARGS_ONELINE];
         bool raw = ctx.u_args[ARGS_RAW];
-        std::string content = IoHelper::get_stdin_content(one_line, raw);
         std::string path = tmp_files.generate_temp_file_name();
+        if (!one_line && !raw && ctx.unknown_files.empty()) {
+            // the usual case goes to the file a read at a time, whatever the input's size
+            IoHelper::copy_stdin_text_to_file(path, encoding);
+            ctx.known_files.push_back(path);
+            ctx.u_files.set_temp_file_stdin(path);
+            return;
+        }
+        std::string content = IoHelper::get_stdin_content(one_line, raw);
         if (raw) {
             IoHelper::write_file_bytes(path, content);
         } else {

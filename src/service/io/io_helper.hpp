@@ -62,6 +62,11 @@ std::string get_stdin_content(bool one_line = false, bool binary = false,
                               std::string_view encoding = {},
                               ErrorMode errors = ErrorMode::REPLACE);
 
+/// Copies standard input, read in text mode as `get_stdin_content` reads it, into `path` encoded
+/// in `encoding`, a read at a time, so that memory stays bounded whatever its size. `path` is a
+/// scratch file of this run (made by the temporary-file helper): it is written in place, unsynced.
+void copy_stdin_text_to_file(const std::string& path, std::string_view encoding);
+
 /// Standard input in text mode (as `get_stdin_content` reads it), handed out as it arrives: each
 /// call reads once and gives the lines that are complete by then.
 class StdinTextReader {

@@ -182,6 +182,25 @@ std::string get_stdin_content(bool one_line, bool binary, std::string_view encod
     return text;
 }
 
+void copy_stdin_text_to_file(const std::string& path, std::string_view encoding) {
+    io_posix::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (file.get() < 0) throw io_posix::os_error(errno, path);
+    const auto short_write = [] {
+        return IoError(errno, "Not all characters could be written to the file.");
+    };
+    StdinTextReader reader;
+    std::string lines;
+    for (bool more = true; more;) {
+        check_interrupt();
+        lines.clear();
+        more = reader.read(lines);
+        if (lines.empty()) continue;
+        if (!io_posix::write_all(file.get(), encode(lines, encoding, ErrorMode::STRICT)))
+            throw short_write();
+    }
+    if (::close(file.release()) != 0 && errno != EINTR) throw short_write();
+}
+
 std::vector<std::string> write_files(const std::vector<std::string>& files,
                                      std::string_view content, std::string_view encoding,
                                      bool binary) {

@@ -130,7 +130,7 @@ small_rows() {  # text file, binary file
     done
     against_plain "vlx - -n < FILE (piped)" "bash -c '$vlx - -n < $text'" "bash -c '$vlx - < $text'"
     for options in "--hexview" "--binview" "-B --b64e" "--strings" "-m"; do
-        against_plain "vlx $options BIN" "$vlx $options $bin" "$vlx $text"
+        against_plain "vlx $options BIN" "$vlx $options $bin" "$vlx $bin"
     done
 }
 

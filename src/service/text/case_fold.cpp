@@ -47,11 +47,15 @@ Folding fold_code_point(char32_t cp) {
     return f;
 }
 
-/// A character's folding; those of the Basic Multilingual Plane are kept once looked up.
+/// A character's folding; those of the Basic Multilingual Plane are kept once looked up, in
+/// blocks of 256 made on first use (a text touches few blocks; a table of the whole plane would
+/// cost a megabyte of zeroed pages at every start).
 Folding folding_of(char32_t cp) {
     if (cp >= 0x10000) return fold_code_point(cp);
-    static std::unique_ptr<Folding[]> table(new Folding[0x10000]());
-    Folding& f = table[cp];
+    static std::unique_ptr<Folding[]> blocks[0x100];
+    std::unique_ptr<Folding[]>& block = blocks[cp >> 8];
+    if (!block) block.reset(new Folding[0x100]());
+    Folding& f = block[cp & 0xFF];
     if (f.size == 0) f = fold_code_point(cp);
     return f;
 }

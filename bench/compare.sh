@@ -156,8 +156,12 @@ for options in "" "-n" "find=x --nb" "-l" "--hexview"; do
     # shellcheck disable=SC2086
     peak "vlx $options FILE (1 GB)" 64 "$vlx" $options "$huge"
 done
-# standard input that streams keeps no more than a piece, whatever comes
+# standard input keeps no more than a piece, whatever comes: streamed as it arrives, or copied
+# into a temporary file where a step needs one (-n: the number width follows the line count)
 peak "vlx - -n < FILE (1 GB)" 64 bash -c "\"$vlx\" - -n < \"$huge\""
+for options in "" "find=the --nb" "-g find=the" "-e --chr"; do
+    peak "cat FILE | vlx - $options (1 GB)" 64 bash -c "cat \"$huge\" | \"$vlx\" - $options"
+done
 # options that need the whole content stay within about twice the input (100 MB)
 for options in "--sort" "-r" "-u" "--sf" "-p" "--sortl"; do
     # shellcheck disable=SC2086

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "const/argconstants.hpp"
@@ -11,6 +12,7 @@
 #include "service/io/io_helper.hpp"
 #include "service/io/io_posix.hpp"
 #include "service/io/output.hpp"
+#include "service/text/encoding.hpp"
 #include "web/url_source.hpp"
 
 namespace velmora {
@@ -41,6 +43,25 @@ void preprocess_context(AppContext& ctx) {
     if (ctx.u_args[ARGS_RECONFIGURE_OUT]) out().set_encoding(encoding);
     if (ctx.u_args[ARGS_RECONFIGURE_ERR]) set_stderr_encoding(encoding);
 }
+
+namespace {
+
+/// Standard input redirected from a file that its text mode leaves as it is stands for itself,
+/// where the run only reads its text: no editor that saves into it, no watching, nothing written
+/// from it, no first-line or raw reading, and no report that shows the path or the attributes of
+/// the file standing for standard input.
+std::optional<std::string> unchanged_stdin_file(const AppContext& ctx) {
+    const Arguments& a = ctx.u_args;
+    for (int id : {ARGS_ONELINE, ARGS_RAW, ARGS_EDITOR, ARGS_HEX_EDITOR, ARGS_DIFF, ARGS_WATCH,
+                   ARGS_DATA, ARGS_CHECKSUM, ARGS_SSUM}) {
+        if (a[id]) return std::nullopt;
+    }
+    if (!ctx.unknown_files.empty() || !is_utf8_name(ctx.arg_parser->file_encoding))
+        return std::nullopt;
+    return IoHelper::stdin_as_unchanged_file();
+}
+
+}  // namespace
 
 void materialize_context_sources(AppContext& ctx, TmpFileHelper& tmp_files) {
     const std::string& encoding = ctx.arg_parser->file_encoding;
@@ -81,6 +102,11 @@ void materialize_context_sources(AppContext& ctx, TmpFileHelper& tmp_files) {
     } else if (ctx.u_args[ARGS_STDIN]) {
         bool one_line = ctx.u_args[ARGS_ONELINE];
         bool raw = ctx.u_args[ARGS_RAW];
+        if (std::optional<std::string> file = unchanged_stdin_file(ctx)) {
+            ctx.known_files.push_back(*file);
+            ctx.u_files.set_temp_file_stdin(*file);
+            return;
+        }
         std::string path = tmp_files.generate_temp_file_name();
         if (!one_line && !raw && ctx.unknown_files.empty()) {
             // the usual case goes to the file a read at a time, whatever the input's size

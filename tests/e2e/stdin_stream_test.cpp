@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,52 @@ TEST(StdinStream, NumbersAreAsWideAsTheLastOne) {
     RunResult r = run_vlx({"-", "-n"}, o);
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.status, 0);
+}
+
+TEST(StdinStream, InputRedirectedFromAFileGivesWhatAPipeGives) {
+    // A regular file given as standard input is read in place when text mode would leave it as
+    // it is, and copied otherwise; either way the output is that of the same bytes piped in.
+    struct Content {
+        const char* name;
+        std::string bytes;
+    };
+    const Content contents[] = {
+        {"plain", "b line\na line\n\n\xc3\xa9t\xc3\xa9\nlast"},
+        {"CR LF", "b line\r\na line\r\n"},
+        {"lone CR", "one\rtwo\n"},
+        {"invalid byte", "ok\n\xff bad\n"},
+        {"Ctrl+Z line", "kept\nz\x1a\nlost\n"},
+        {"byte order mark", "\xef\xbb\xbf" "bom\n"},
+    };
+    const std::vector<std::vector<std::string>> option_sets = {
+        {"-n"}, {"--sort", "-n"}, {"-e"}, {"-l", "-s"}, {"-f"}, {"find=line", "-g"}};
+    for (const Content& c : contents) {
+        TempDir tmp;
+        const fs::path input = tmp.path() / "input.txt";
+        {
+            std::ofstream f(input, std::ios::binary);
+            f << c.bytes;
+        }
+        const fs::path scratch = tmp.path() / "scratch";
+        fs::create_directory(scratch);
+        for (const std::vector<std::string>& options : option_sets) {
+            std::vector<std::string> args{"-"};
+            args.insert(args.end(), options.begin(), options.end());
+            RunOptions piped;
+            piped.stdin_text = c.bytes;
+            RunOptions redirected;
+            redirected.stdin_file = input.string();
+            redirected.env["TMPDIR"] = scratch.string();
+            const RunResult want = run_vlx(args, piped);
+            const RunResult got = run_vlx(args, redirected);
+            EXPECT_EQ(got.out, want.out) << c.name << " " << options[0];
+            EXPECT_EQ(got.err, want.err) << c.name << " " << options[0];
+            EXPECT_EQ(got.status, want.status) << c.name << " " << options[0];
+            EXPECT_TRUE(is_empty_dir(scratch)) << c.name << " " << options[0];
+        }
+        std::ifstream f(input, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), c.bytes) << c.name;
+    }
 }
 
 TEST(StdinStream, EndlessInputEndsWhenTheReaderGoesAway) {

@@ -61,6 +61,8 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
     posix_spawn_file_actions_init(&actions);
     if (options.close_stdin) {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    } else if (!options.stdin_file.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 0, options.stdin_file.c_str(), O_RDONLY, 0);
     } else {
         posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
     }
@@ -96,7 +98,7 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
     int in_fd = in_pipe[1];
     if (options.keep_stdin_open) {
         // leave the write end open and unwritten
-    } else if (input.empty() || options.close_stdin) {
+    } else if (input.empty() || options.close_stdin || !options.stdin_file.empty()) {
         ::close(in_fd);
         in_fd = -1;
     } else {

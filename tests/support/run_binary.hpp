@@ -22,6 +22,7 @@ struct RunResult {
 struct RunOptions {
     std::string stdin_text;
     bool close_stdin = false;  ///< give the child no standard input at all (/dev/null otherwise)
+    std::string stdin_file;    ///< redirect standard input from this file (like `< FILE`)
     std::map<std::string, std::string> env;  ///< added to (or overriding) the environment
     std::string cwd;
     std::chrono::milliseconds timeout{20000};

@@ -67,6 +67,11 @@ std::string get_stdin_content(bool one_line = false, bool binary = false,
 /// scratch file of this run (made by the temporary-file helper): it is written in place, unsynced.
 void copy_stdin_text_to_file(const std::string& path, std::string_view encoding);
 
+/// When standard input is a regular file read from its start whose text mode would change
+/// nothing (UTF-8 in and out, valid, no CR, no Ctrl+Z, no byte order mark), a path that opens
+/// that very file, so that it need not be copied; otherwise nothing. The path must only be read.
+std::optional<std::string> stdin_as_unchanged_file();
+
 /// Standard input in text mode (as `get_stdin_content` reads it), handed out as it arrives: each
 /// call reads once and gives the lines that are complete by then.
 class StdinTextReader {

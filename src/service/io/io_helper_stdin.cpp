@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "service/io/interrupt.hpp"
@@ -14,7 +15,9 @@
 #include "service/io/io_posix.hpp"
 #include "service/io/output.hpp"
 #include "service/status/logger.hpp"
+#include "service/text/encoding.hpp"
 #include "service/text/text_escapes.hpp"
+#include "service/text/utf8_codec.hpp"
 
 namespace velmora::IoHelper {
 
@@ -180,6 +183,45 @@ std::string get_stdin_content(bool one_line, bool binary, std::string_view encod
     while (reader.read(text)) {
     }
     return text;
+}
+
+std::optional<std::string> stdin_as_unchanged_file() {
+    struct stat st {};
+    if (g_stdin_pushback >= 0 || ::fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size <= 0 || ::lseek(STDIN_FILENO, 0, SEEK_CUR) != 0 ||
+        !is_utf8_name(stdin_encoding())) {
+        return std::nullopt;
+    }
+    // the same file under a name that other readers (and child processes) can open
+    std::string path = "/proc/" + std::to_string(::getpid()) + "/fd/0";
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0 || named.st_dev != st.st_dev ||
+        named.st_ino != st.st_ino) {
+        return std::nullopt;
+    }
+    constexpr std::size_t PIECE = 1u << 20;
+    std::string piece(PIECE + 3, '\0');
+    std::size_t carried = 0;  // bytes of a character cut by the end of the last piece
+    off_t offset = 0;
+    for (;;) {
+        check_interrupt();
+        const ssize_t n = ::pread(STDIN_FILENO, piece.data() + carried, PIECE, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        const std::size_t size = carried + static_cast<std::size_t>(n);
+        std::string_view bytes(piece.data(), size);
+        if (offset == 0 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
+        if (std::memchr(bytes.data(), '\r', size) != nullptr ||
+            std::memchr(bytes.data(), '\x1a', size) != nullptr) {
+            return std::nullopt;
+        }
+        const std::size_t valid = utf8::valid_prefix_length(bytes);
+        if (n == 0) return valid == size ? std::optional<std::string>(path) : std::nullopt;
+        if (size - valid > 3) return std::nullopt;
+        std::memmove(piece.data(), piece.data() + valid, size - valid);
+        carried = size - valid;
+        offset += n;
+    }
 }
 
 void copy_stdin_text_to_file(const std::string& path, std::string_view encoding) {

@@ -79,6 +79,11 @@ constexpr int PER_LINE_OPTIONS[] = {
     ARGS_CUT,
     ARGS_REPLACE,
     ARGS_B64D,
+    ARGS_EVAL,
+    ARGS_HEX,
+    ARGS_DEC,
+    ARGS_OCT,
+    ARGS_BIN,
 };
 
 // Options that leave every line as it is.

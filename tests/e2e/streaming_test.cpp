@@ -70,6 +70,8 @@ std::string text_across_pieces(bool lf_only) {
     const std::string emoji = "\xf0\x9f\x8e\x89";
     for (std::size_t i = 0; i < (PIECE + 30000) / emoji.size(); ++i) text += emoji;
     text += '\n';
+    // numbers and expressions for the conversions, some across the next piece border
+    for (int i = 0; i < 400; ++i) text += "255\n0x1f\n-0b101\n3 + 4 * 2\n1/0\n0o17\n";
     return text + mixed_text(150000, lf_only) + "no final line end";
 }
 
@@ -99,6 +101,10 @@ TEST_P(PiecesOfText, GiveTheSameOutputAsTheWholeFile) {
         {"--sf", "-n", "find=line", "--nb"},
         {"-p"},
         {"-n", "-p"},
+        {"--dec", "-n"},
+        {"--HEX", "--bin"},
+        {"--oct"},
+        {"--eval", "find=1", "--nb"},
     };
     // Highlighted queries in color: the lines without escape sequences mark bytes directly.
     TempDir colored;

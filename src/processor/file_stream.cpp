@@ -97,6 +97,11 @@ constexpr int NEUTRAL_OPTIONS[] = {
     ARGS_RECONFIGURE_OUT, ARGS_RECONFIGURE_ERR, ARGS_B64D,
 };
 
+// Options with which raw standard input goes out as it arrives.
+constexpr int RAW_STREAM_OPTIONS[] = {
+    ARGS_RAW, ARGS_B64E, ARGS_STDIN, ARGS_DEBUG, ARGS_DEBUG_LOG, ARGS_NOCOL,
+};
+
 // Options that the query printer carries out itself, line by line.
 constexpr int QUERY_PRINTER_OPTIONS[] = {
     ARGS_NUMBER, ARGS_GREP, ARGS_GREP_ONLY, ARGS_NOKEYWORD, ARGS_NOBREAK,
@@ -634,14 +639,52 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted) {
     return true;
 }
 
+namespace {
+
+/// Output to a terminal is flushed before every read of standard input, output to a pipe only
+/// when the input stalls.
+void flush_when_stalled(OutputStream& output) {
+    if (output.is_terminal() || !IoHelper::StdinTextReader::input_within(STALL_MS)) output.flush();
+}
+
+/// Writes the bytes of standard input as they arrive, or their base64 text.
+void stream_raw_stdin(bool base64) {
+    OutputStream& output = out();
+    const auto write = [&output](std::string_view text) { output.write(text); };
+    // base64 is written for whole groups of three bytes; the rest waits for the next read
+    constexpr std::size_t RAW_PIECE = 3u << 16;
+    std::unique_ptr<char[]> buffer(new char[RAW_PIECE]);
+    std::size_t held = 0;
+    for (;;) {
+        flush_when_stalled(output);
+        check_interrupt();
+        const ssize_t n = io_posix::read_retry(STDIN_FILENO, buffer.get() + held, RAW_PIECE - held);
+        if (n <= 0) break;
+        const std::size_t size = held + static_cast<std::size_t>(n);
+        if (!base64) {
+            output.write({buffer.get(), size});
+            continue;
+        }
+        const std::size_t whole = size - size % 3;
+        encode_base64_chunks({buffer.get(), whole}, write);
+        held = size - whole;
+        std::memmove(buffer.get(), buffer.get() + whole, held);
+    }
+    if (!base64) return;
+    encode_base64_chunks({buffer.get(), held}, write);
+    output.put('\n');
+}
+
+}  // namespace
+
 bool can_stream_stdin(const AppContext& ctx) {
     const Arguments& a = ctx.u_args;
     // Standard input is kept as a file where a step needs one: files written from it, the
-    // first line only, raw bytes, reports over the inputs, the widths of line numbers and line
-    // lengths (they follow the line count, known only at the end), watching and decoding
-    // base64 into a file.
-    if (!a[ARGS_STDIN] || a[ARGS_ONELINE] || a[ARGS_RAW] || !ctx.unknown_files.empty())
-        return false;
+    // first line only, reports over the inputs, the widths of line numbers and line lengths
+    // (they follow the line count, known only at the end), watching and decoding base64 into a
+    // file. Raw bytes need no lines: they, or their base64 text, go out as they arrive.
+    if (!a[ARGS_STDIN] || a[ARGS_ONELINE] || !ctx.unknown_files.empty()) return false;
+    if (a[ARGS_RAW]) return only(a, RAW_STREAM_OPTIONS);
     for (int id : {ARGS_NUMBER, ARGS_LLENGTH, ARGS_SUM, ARGS_WORDCOUNT, ARGS_CHARCOUNT, ARGS_FILES,
                    ARGS_WATCH, ARGS_B64D}) {
         if (a[id]) return false;
@@ -650,6 +693,10 @@ bool can_stream_stdin(const AppContext& ctx) {
 }
 
 void stream_stdin(AppContext& ctx, std::size_t index) {
+    if (ctx.u_args[ARGS_RAW]) {
+        stream_raw_stdin(ctx.u_args[ARGS_B64E]);
+        return;
+    }
     PieceWriter writer(ctx, index, false);
     IoHelper::StdinTextReader reader;
     OutputStream& output = out();
@@ -657,9 +704,7 @@ void stream_stdin(AppContext& ctx, std::size_t index) {
     for (;;) {
         // A terminal shows each batch of lines at once; a pipe gets them when the input stalls,
         // so that a slow producer is followed promptly without a write per line.
-        if (output.is_terminal() || !IoHelper::StdinTextReader::input_within(STALL_MS)) {
-            output.flush();
-        }
+        flush_when_stalled(output);
         check_interrupt();
         lines.clear();
         const bool more = reader.read(lines);

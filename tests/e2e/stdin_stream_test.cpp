@@ -43,6 +43,12 @@ TEST(StdinStream, LinesArriveBeforeTheInputEnds) {
         {"partial line", {}, "first\r\nsec", "first\n", "ond\nlast", "first\nsecond\nlast\n"},
         // a CR ends its line at once; the LF that comes after it later belongs to it
         {"CR LF split", {}, "first\r", "first\n", "\nsecond\r\n", "first\nsecond\n"},
+        {"number conversion", {"--dec"}, "255\n", "255 [", "16\n",
+         "255 [Bin: 0b11111111, Oct: 0o377, Hex: 0xff]\n16 [Bin: 0b10000, Oct: 0o20, Hex: 0x10]\n"},
+        // raw bytes have no lines: they go out as they come, base64 for each whole three bytes
+        {"raw bytes", {"-B"}, std::string("a\r\0b", 4), std::string("a\r\0b", 4), "c",
+         std::string("a\r\0bc", 5)},
+        {"raw base64", {"-B", "--b64e"}, "abcd", "YWJj", "ef", "YWJjZGVm\n"},
     };
     for (const Case& c : cases) {
         TempDir tmp;
@@ -124,21 +130,28 @@ TEST(StdinStream, InputRedirectedFromAFileGivesWhatAPipeGives) {
 }
 
 TEST(StdinStream, EndlessInputEndsWhenTheReaderGoesAway) {
-    // yes | vlx - | head -3
-    TempDir tmp;
-    RunOptions o;
-    o.env["TMPDIR"] = tmp.path().string();
-    o.timeout = std::chrono::seconds(10);
-    o.stdin_text = "y\n";
-    o.repeat_stdin = true;
-    o.stdout_limit = 6;
-    RunResult r = run_vlx({"-"}, o);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.status, 1);  // the broken pipe
-    EXPECT_EQ(r.out.substr(0, 6), "y\ny\ny\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(is_empty_dir(tmp.path()));
+    // yes | vlx - | head -3, and the same for raw bytes and their base64 text
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-"}, "y\ny\ny\n"},
+        {{"-", "-B"}, "y\ny\ny\n"},
+        {{"-", "-B", "--b64e"}, "eQp5Cn"},
+    };
+    for (const auto& [args, first] : cases) {
+        TempDir tmp;
+        RunOptions o;
+        o.env["TMPDIR"] = tmp.path().string();
+        o.timeout = std::chrono::seconds(10);
+        o.stdin_text = "y\n";
+        o.repeat_stdin = true;
+        o.stdout_limit = 6;
+        RunResult r = run_vlx(args, o);
+        EXPECT_FALSE(r.timed_out) << args.back();
+        EXPECT_EQ(r.signal, 0) << args.back();
+        EXPECT_EQ(r.status, 1) << args.back();  // the broken pipe
+        EXPECT_EQ(r.out.substr(0, 6), first) << args.back();
+        EXPECT_EQ(r.err, "") << args.back();
+        EXPECT_TRUE(is_empty_dir(tmp.path())) << args.back();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "processor/sources.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
@@ -108,9 +109,13 @@ void materialize_context_sources(AppContext& ctx, TmpFileHelper& tmp_files) {
             return;
         }
         std::string path = tmp_files.generate_temp_file_name();
-        if (!one_line && !raw && ctx.unknown_files.empty()) {
+        if (!one_line && ctx.unknown_files.empty()) {
             // the usual case goes to the file a read at a time, whatever the input's size
-            IoHelper::copy_stdin_text_to_file(path, encoding);
+            if (raw) {
+                io_posix::copy_stream_to_file(STDIN_FILENO, "<STDIN>", path);
+            } else {
+                IoHelper::copy_stdin_text_to_file(path, encoding);
+            }
             ctx.known_files.push_back(path);
             ctx.u_files.set_temp_file_stdin(path);
             return;

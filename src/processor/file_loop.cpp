@@ -114,8 +114,7 @@ void edit_file(AppContext& ctx, std::size_t index) {
         return;
     }
     if (ctx.u_args[ARGS_RAW]) {
-        if (file.file_size >= stream_min_size() && can_stream_base64(ctx) &&
-            stream_base64(ctx, index))
+        if (file.file_size >= stream_min_size() && can_stream_raw(ctx) && stream_raw(ctx, index))
             return;
         std::string bytes = IoHelper::read_file(file.path, true);
         edit_raw_content(ctx, bytes, static_cast<long long>(index));

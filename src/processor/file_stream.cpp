@@ -556,25 +556,27 @@ bool stream_strings(AppContext& ctx, std::size_t index) {
     return true;
 }
 
-bool can_stream_base64(const AppContext& ctx) {
-    return ctx.u_args[ARGS_B64E] && !ctx.u_args[ARGS_STRINGS] && !ctx.u_args[ARGS_CLIP];
+bool can_stream_raw(const AppContext& ctx) {
+    const Arguments& a = ctx.u_args;
+    return !a[ARGS_STRINGS] && !(a[ARGS_B64E] && a[ARGS_CLIP]);
 }
 
-bool stream_base64(AppContext& ctx, std::size_t index) {
+bool stream_raw(AppContext& ctx, std::size_t index) {
     const io_posix::FileDescriptor file_descriptor(
         io_posix::open_read_descriptor(ctx.u_files[index].path.c_str()));
     const int fd = file_descriptor.get();
     if (fd < 0) return false;
+    const bool base64 = ctx.u_args[ARGS_B64E];
     // every piece but the last holds a multiple of three bytes, so that no padding falls inside
-    constexpr std::size_t BASE64_PIECE = 3u << 16;
-    std::unique_ptr<char[]> piece(new char[BASE64_PIECE]);
+    constexpr std::size_t RAW_PIECE = 3u << 16;
+    std::unique_ptr<char[]> piece(new char[RAW_PIECE]);
     bool started = false;
     bool end = false;
     while (!end) {
         check_interrupt();
         std::size_t size = 0;
-        while (size < BASE64_PIECE) {
-            ssize_t n = ::read(fd, piece.get() + size, BASE64_PIECE - size);
+        while (size < RAW_PIECE) {
+            ssize_t n = ::read(fd, piece.get() + size, RAW_PIECE - size);
             if (n < 0 && errno == EINTR) {
                 check_interrupt();
                 continue;
@@ -588,9 +590,13 @@ bool stream_base64(AppContext& ctx, std::size_t index) {
             size += static_cast<std::size_t>(n);
         }
         started = true;
-        encode_base64_chunks({piece.get(), size}, [](std::string_view text) { out().write(text); });
+        if (base64) {
+            encode_base64_chunks({piece.get(), size}, [](std::string_view text) { out().write(text); });
+        } else {
+            out().write({piece.get(), size});
+        }
     }
-    out().put('\n');
+    if (base64) out().put('\n');
     return true;
 }
 

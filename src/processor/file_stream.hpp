@@ -35,11 +35,11 @@ bool can_stream_strings(const AppContext& ctx);
 /// Writes the printable runs of the file, read piece by piece. Returns false, having printed
 /// nothing, when the file is empty, an archive or cannot be opened.
 bool stream_strings(AppContext& ctx, std::size_t index);
-/// Whether the run only writes the base64 text of raw bytes (-B --b64e).
-bool can_stream_base64(const AppContext& ctx);
-/// Writes the base64 text of the file's bytes, encoded piece by piece. Returns false, having
-/// printed nothing, when the file cannot be opened: the caller then takes the whole path.
-bool stream_base64(AppContext& ctx, std::size_t index);
+/// Whether raw bytes (-B) go out as they are or as base64 text, without their printable runs.
+bool can_stream_raw(const AppContext& ctx);
+/// Writes the file's bytes, or their base64 text (--b64e), read piece by piece. Returns false,
+/// having printed nothing, when the file cannot be opened: the caller then takes the whole path.
+bool stream_raw(AppContext& ctx, std::size_t index);
 /// Files of at least this size go in pieces where the options allow it: every file but an empty
 /// one, whose whole-content path tells about a file piped into itself. VELMORA_STREAM_MIN_SIZE
 /// overrides it, so that tests can compare the pieces with the whole-content path.

@@ -251,7 +251,7 @@ TEST(Streaming, CollapsedRunsAcrossPieces) {
     EXPECT_EQ(fast.out, whole.out);
 }
 
-TEST(Streaming, RawBase64InPiecesMatchesTheWholeFile) {
+TEST(Streaming, RawBytesAndBase64InPiecesMatchTheWholeFile) {
     TempDir dir;
     std::string bytes;
     for (std::size_t i = 0; i < (1u << 20) + 2; ++i)
@@ -259,13 +259,17 @@ TEST(Streaming, RawBase64InPiecesMatchesTheWholeFile) {
     for (const auto& [name, content] :
          {std::pair<std::string, std::string>{"bin", bytes}, {"empty", ""}, {"one", "a"}}) {
         std::string file = dir.write(name, content);
-        RunResult whole = run_path({"-B", "--b64e", file}, false);
-        RunResult fast = run_path({"-B", "--b64e", file}, true);
-        EXPECT_EQ(whole.status, 0) << name;
-        EXPECT_TRUE(fast.out == whole.out) << name;
-        EXPECT_EQ(fast.err, whole.err) << name;
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"-B", "--b64e", file}, {"-B", file}, {"-B", "-n", file}}) {
+            RunResult whole = run_path(args, false);
+            RunResult fast = run_path(args, true);
+            EXPECT_EQ(whole.status, 0) << name << " " << args[1];
+            EXPECT_TRUE(fast.out == whole.out) << name << " " << args[1];
+            EXPECT_EQ(fast.err, whole.err) << name << " " << args[1];
+        }
     }
     EXPECT_EQ(run_path({"-B", "--b64e", dir.file("one")}, true).out, "YQ==\n");
+    EXPECT_TRUE(run_path({"-B", dir.file("bin")}, true).out == bytes);
 }
 
 TEST(Streaming, StringsOfRawPiecesMatchTheDecodedText) {

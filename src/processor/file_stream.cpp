@@ -591,7 +591,8 @@ bool stream_raw(AppContext& ctx, std::size_t index) {
         }
         started = true;
         if (base64) {
-            encode_base64_chunks({piece.get(), size}, [](std::string_view text) { out().write(text); });
+            encode_base64_chunks({piece.get(), size},
+                                 [](std::string_view text) { out().write(text); });
         } else {
             out().write({piece.get(), size});
         }
@@ -681,6 +682,42 @@ void stream_raw_stdin(bool base64) {
     output.put('\n');
 }
 
+/// Writes the printable runs of standard input's text as it arrives: the same text, and so the
+/// same runs, as the file that would stand for it.
+void stream_stdin_strings(const AppContext& ctx) {
+    const std::size_t min_length =
+        static_cast<std::size_t>(ctx.const_dic.integer(DKW::STRINGS_MIN_SEQUENCE_LENGTH));
+    const bool strip = !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
+    StringLines strings(min_length, ctx.const_dic.text(DKW::STRINGS_DELIMETER));
+    OutputStream& output = out();
+    PrintableRunWriter runs(output, min_length, strip);
+    const auto sink = [&output](std::string_view line) {
+        output.write(line);
+        output.put('\n');
+    };
+    IoHelper::StdinTextReader reader;
+    std::string text;  // whole lines (at the end: the rest) not yet used
+    for (bool more = true; more;) {
+        flush_when_stalled(output);
+        check_interrupt();
+        more = reader.read(text);
+        if (strings.rows_are_runs()) {
+            text.erase(0, runs.feed(text, more));
+            continue;
+        }
+        std::string_view piece = text;
+        std::string stripped;
+        if (strip && piece.find('\x1b') != std::string_view::npos) {
+            stripped = strip_ansi_text(piece);
+            piece = stripped;
+        }
+        // a delimiter other than one line break joins the runs of each line
+        for (std::string_view line : split_lines(piece)) strings.each(line, sink);
+        text.clear();
+    }
+    if (strings.rows_are_runs()) runs.finish();
+}
+
 }  // namespace
 
 bool can_stream_stdin(const AppContext& ctx) {
@@ -695,12 +732,16 @@ bool can_stream_stdin(const AppContext& ctx) {
                    ARGS_WATCH, ARGS_B64D}) {
         if (a[id]) return false;
     }
-    return can_stream(ctx);
+    return can_stream(ctx) || can_stream_strings(ctx);
 }
 
 void stream_stdin(AppContext& ctx, std::size_t index) {
     if (ctx.u_args[ARGS_RAW]) {
         stream_raw_stdin(ctx.u_args[ARGS_B64E]);
+        return;
+    }
+    if (ctx.u_args[ARGS_STRINGS]) {
+        stream_stdin_strings(ctx);
         return;
     }
     PieceWriter writer(ctx, index, false);

@@ -43,10 +43,25 @@ TEST(StdinStream, LinesArriveBeforeTheInputEnds) {
         {"partial line", {}, "first\r\nsec", "first\n", "ond\nlast", "first\nsecond\nlast\n"},
         // a CR ends its line at once; the LF that comes after it later belongs to it
         {"CR LF split", {}, "first\r", "first\n", "\nsecond\r\n", "first\nsecond\n"},
-        {"number conversion", {"--dec"}, "255\n", "255 [", "16\n",
+        {"number conversion",
+         {"--dec"},
+         "255\n",
+         "255 [",
+         "16\n",
          "255 [Bin: 0b11111111, Oct: 0o377, Hex: 0xff]\n16 [Bin: 0b10000, Oct: 0o20, Hex: 0x10]\n"},
+        {"printable runs",
+         {"--strings"},
+         "ab\x01"
+         "cdefg\x02hi\n",
+         "cdefg\n",
+         "\x01jklm",
+         "cdefg\njklm\n"},
         // raw bytes have no lines: they go out as they come, base64 for each whole three bytes
-        {"raw bytes", {"-B"}, std::string("a\r\0b", 4), std::string("a\r\0b", 4), "c",
+        {"raw bytes",
+         {"-B"},
+         std::string("a\r\0b", 4),
+         std::string("a\r\0b", 4),
+         "c",
          std::string("a\r\0bc", 5)},
         {"raw base64", {"-B", "--b64e"}, "abcd", "YWJj", "ef", "YWJjZGVm\n"},
     };
@@ -96,7 +111,9 @@ TEST(StdinStream, InputRedirectedFromAFileGivesWhatAPipeGives) {
         {"lone CR", "one\rtwo\n"},
         {"invalid byte", "ok\n\xff bad\n"},
         {"Ctrl+Z line", "kept\nz\x1a\nlost\n"},
-        {"byte order mark", "\xef\xbb\xbf" "bom\n"},
+        {"byte order mark",
+         "\xef\xbb\xbf"
+         "bom\n"},
     };
     const std::vector<std::vector<std::string>> option_sets = {
         {"-n"}, {"--sort", "-n"}, {"-e"}, {"-l", "-s"}, {"-f"}, {"find=line", "-g"}};
@@ -131,17 +148,23 @@ TEST(StdinStream, InputRedirectedFromAFileGivesWhatAPipeGives) {
 
 TEST(StdinStream, EndlessInputEndsWhenTheReaderGoesAway) {
     // yes | vlx - | head -3, and the same for raw bytes and their base64 text
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"-"}, "y\ny\ny\n"},
-        {{"-", "-B"}, "y\ny\ny\n"},
-        {{"-", "-B", "--b64e"}, "eQp5Cn"},
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;  // written again and again
+        std::string first;  // the first six bytes out
     };
-    for (const auto& [args, first] : cases) {
+    const Case cases[] = {
+        {{"-"}, "y\n", "y\ny\ny\n"},
+        {{"-", "-B"}, "y\n", "y\ny\ny\n"},
+        {{"-", "-B", "--b64e"}, "y\n", "eQp5Cn"},
+        {{"-", "--strings"}, "yyyy\n", "yyyy\ny"},
+    };
+    for (const auto& [args, input, first] : cases) {
         TempDir tmp;
         RunOptions o;
         o.env["TMPDIR"] = tmp.path().string();
         o.timeout = std::chrono::seconds(10);
-        o.stdin_text = "y\n";
+        o.stdin_text = input;
         o.repeat_stdin = true;
         o.stdout_limit = 6;
         RunResult r = run_vlx(args, o);

@@ -40,7 +40,7 @@ std::vector<std::string> word_prefixes(bool repl) {
     return prefixes;
 }
 
-/// The text in single quotes for a POSIX shell or fish ("'" written as '\'' or \').
+/// The text in single quotes for a POSIX shell ("'" written as '\'').
 std::string sh_quote(std::string_view text) {
     std::string out = "'";
     for (char c : text) {
@@ -53,6 +53,7 @@ std::string sh_quote(std::string_view text) {
     return out + "'";
 }
 
+/// The text in single quotes for fish, where "'" and "\" take a backslash.
 std::string fish_quote(std::string_view text) {
     std::string out = "'";
     for (char c : text) {
@@ -225,17 +226,17 @@ std::string fish_completion(bool repl) {
     std::string s = "# fish completion for " + program +
                     "; made by velmora-docgen from the program's own tables.\n\n";
     for (const OptionForm& f : option_forms(repl)) {
-        std::string spec;
+        std::string option;
         if (f.form.starts_with("--") && f.form.size() > 2) {
-            spec = "-l " + fish_quote(f.form.substr(2));
+            option = "-l " + fish_quote(f.form.substr(2));
         } else if (f.form.size() == 2 && f.form[0] == '-') {
-            spec = "-s " + fish_quote(f.form.substr(1));
+            option = "-s " + fish_quote(f.form.substr(1));
         } else if (f.form.size() > 2 && f.form[0] == '-') {
-            spec = "-o " + fish_quote(f.form.substr(1));
+            option = "-o " + fish_quote(f.form.substr(1));
         } else {
-            spec = "-a " + fish_quote(f.form);  // "-" (standard input)
+            option = "-a " + fish_quote(f.form);  // "-" (standard input)
         }
-        s += c + spec + " -d " + fish_quote(f.help) + "\n";
+        s += c + option + " -d " + fish_quote(f.help) + "\n";
     }
     for (const std::string& p : word_prefixes(repl)) {
         s += c + "-a " + fish_quote(p) + "\n";

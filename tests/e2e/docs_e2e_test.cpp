@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iostream>
 #include <set>
 #include <sstream>
 
@@ -175,27 +174,23 @@ TEST(BashCompletion, HandsBackOnlyThePartAfterAWordBreak) {
     EXPECT_FALSE(contains(offered, "enc=utf-8"));
 }
 
-TEST(ShellCompletion, FishAndZshAcceptTheScripts) {
-    std::string fish = program("fish");
+TEST(ShellCompletion, ZshAcceptsTheScript) {
     std::string zsh = program("zsh");
-    if (fish.empty() && zsh.empty()) GTEST_SKIP() << "neither fish nor zsh is installed";
-    if (!zsh.empty()) {
-        RunResult r = run_binary(zsh, {"-n", BUILD_DIR + "/completions/zsh/_vlx"});
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
-    } else {
-        std::cout << "zsh is not installed; its script is not checked\n";
-    }
-    if (fish.empty()) {
-        std::cout << "fish is not installed; its scripts are not checked\n";
-        return;
-    }
+    if (zsh.empty()) GTEST_SKIP() << "zsh is not installed; its completion script is not checked";
+    RunResult r = run_binary(zsh, {"-n", BUILD_DIR + "/completions/zsh/_vlx"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(ShellCompletion, FishAcceptsTheScriptsAndCompletesWithThem) {
+    std::string fish = program("fish");
+    if (fish.empty())
+        GTEST_SKIP() << "fish is not installed; its completion scripts are not checked";
     for (const char* script : {"vlx.fish", "vlxs.fish"}) {
         RunResult r = run_binary(fish, {"-n", BUILD_DIR + "/completions/fish/" + script});
         EXPECT_EQ(r.status, 0) << script << r.err;
         EXPECT_EQ(r.err, "") << script;
     }
-    // And fish completes with it.
     std::string source = "source '" + BUILD_DIR + "/completions/fish/vlx.fish'; ";
     RunResult options = run_binary(fish, {"--no-config", "-c", source + "complete -C 'vlx --nu'"});
     EXPECT_EQ(options.out, "--number\tnumber all output lines\n") << options.err;

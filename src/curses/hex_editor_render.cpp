@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "curses/helper/help_screen.hpp"
-#include "curses/helper/tool_keys.hpp"
 #include "curses/helper/status_bar.hpp"
+#include "curses/helper/tool_keys.hpp"
 #include "curses/hex_editor.hpp"
 #include "service/bytes/display_chars.hpp"
 

@@ -5,6 +5,7 @@
 
 #include "pty_session.hpp"
 #include "service/format/base64.hpp"
+#include "service/terminal_clipboard.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora::test {
@@ -49,6 +50,20 @@ TEST(ClipboardTerminal, CopiesThroughTheTerminalWithOsc52) {
             << "TMUX=" << c.tmux;
         EXPECT_EQ(copied.output.find("--clip"), std::string::npos) << copied.output;  // no warning
     }
+}
+
+// With the output going to a file, the sequence still goes to the terminal and never into the
+// file.
+TEST(ClipboardTerminal, TheSequenceNeverEntersRedirectedOutput) {
+    TempDir dir;
+    TempDir empty_path;
+    const std::string file = dir.write("c.txt", "one\ntwo\n");
+    const std::string out = dir.file("out.txt");
+    PtySession s("/bin/sh", {"-c", "exec \"$0\" -c --nc \"$1\" > \"$2\"", VLX_BIN, file, out}, 24,
+                 80, {{"PATH", empty_path.path().string()}, {"TMUX", ""}});
+    EXPECT_EQ(s.wait_exit(std::chrono::seconds(10)), 0) << s.output();
+    EXPECT_EQ(dir.read("out.txt"), "one\ntwo\n");
+    EXPECT_NE(s.output().find(osc52_sequence("one\ntwo", false)), std::string::npos) << s.output();
 }
 
 TEST(ClipboardTerminal, RefusesATextOverTheLimit) {

@@ -183,11 +183,18 @@ bool ReplCommandHandler::exec(const std::string& line) {
     return true;
 }
 
+const std::vector<std::string>& repl_command_help() {
+    static const std::vector<std::string> lines = {
+        "Type ^D (Ctrl + D) or '!exit' to exit.",
+        "Type '!add <OPTION>', '!del <OPTION>' to add/remove a specific parameter.",
+        "Type '!see', '!clear' to see/remove all active parameters.",
+        "Put a '\\' before a leading '!' to escape the command-input.",
+    };
+    return lines;
+}
+
 void ReplCommandHandler::command_help() {
-    print_line("Type ^D (Ctrl + D) or '!exit' to exit.");
-    print_line("Type '!add <OPTION>', '!del <OPTION>' to add/remove a specific parameter.");
-    print_line("Type '!see', '!clear' to see/remove all active parameters.");
-    print_line("Put a '\\' before a leading '!' to escape the command-input.");
+    for (const std::string& line : repl_command_help()) print_line(line);
 }
 
 void ReplCommandHandler::command_add(const std::vector<std::string>& words) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "domain/app_context.hpp"
 
@@ -32,6 +33,9 @@ private:
     std::string last_cmd_;
     bool exit_repl_ = false;
 };
+
+/// What "!help" prints: the commands of the REPL, a line each.
+const std::vector<std::string>& repl_command_help();
 
 /// The REPL loop; returns at end of input or after "!exit".
 void repl_main(AppContext& ctx);

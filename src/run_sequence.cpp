@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "const/argconstants.hpp"
+#include "const/environment.hpp"
 #include "curses/diff_viewer.hpp"
 #include "curses/editor.hpp"
 #include "curses/hex_editor.hpp"
@@ -44,7 +45,7 @@ void init_colors(AppContext& ctx) {
     bool strip_on_pipe = ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
     // NO_COLOR (any value but the empty one) turns colors off as --nc does; no option asks
     // for colors explicitly, so nothing overrides it. Settings keep their colors.
-    const char* no_color_env = std::getenv("NO_COLOR");
+    const char* no_color_env = std::getenv(NO_COLOR_ENV.data());
     ctx.no_color_env = no_color_env != nullptr && *no_color_env != '\0';
     bool no_color = ctx.colors_off();
     if (no_color || stream_closed(STDOUT_FILENO) || (!::isatty(STDOUT_FILENO) && strip_on_pipe)) {

@@ -1,5 +1,7 @@
 #include "const/argconstants.hpp"
 
+#include <iterator>
+
 namespace velmora {
 
 const std::vector<ArgConstant>& all_args() {
@@ -81,6 +83,28 @@ const std::vector<ArgConstant>& all_args() {
         {"--Rerr", "--Rerr", "reconfigure the stderr with the parsed encoding", ARGS_RECONFIGURE_ERR, false, true, 14},
     };
     return table;
+}
+
+std::string_view option_section_title(int section) {
+    static constexpr std::string_view TITLES[] = {
+        "General",
+        "Line prefixes",
+        "Line-end and character markers",
+        "Line selection and order",
+        "Input sources",
+        "Reports",
+        "Grep",
+        "File information",
+        "Encoding and number conversion",
+        "Raw views",
+        "Full-screen tools, pager and raw output",
+        "Visualizations",
+        "Behaviour switches",
+        "Settings commands",
+        "Stream re-encoding",
+    };
+    if (section < 0 || section >= static_cast<int>(std::size(TITLES))) return {};
+    return TITLES[section];
 }
 
 bool is_differentiable_arg(int arg_id) { return arg_id == ARGS_CUT || arg_id == ARGS_REPLACE; }

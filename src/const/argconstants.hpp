@@ -3,6 +3,7 @@
 // by its integer id.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -111,6 +112,9 @@ inline constexpr int ARGS_REPLACE = 1501;
 
 /// The ordered option table; the parser, the help text and the suggestions all walk it in order.
 const std::vector<ArgConstant>& all_args();
+
+/// The heading of a help section (the manual's subsection titles); empty for unknown sections.
+std::string_view option_section_title(int section);
 
 /// Options whose every occurrence carries its own information and may be active several times.
 bool is_differentiable_arg(int arg_id);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "service/text/encoding.hpp"
 #include "service/status/logger.hpp"
+#include "service/text/encoding.hpp"
 
 namespace velmora {
 
@@ -13,34 +13,55 @@ struct SettingRow {
     const char* key;
     SettingValue default_value;
     Validator validator;
+    const char* description;  // for the manual
 };
 
 const std::array<SettingRow, DKW_COUNT>& rows() {
     static const std::array<SettingRow, DKW_COUNT> table = {{
-        {"default_command_line", std::string(), validator_string},
-        {"default_file_encoding", std::string("utf-8"), validator_encoding},
-        {"large_file_size", 104857600LL, validator_int},
-        {"strip_color_on_pipe", true, validator_bool},
-        {"ignore_unknown_bytes", false, validator_bool},
-        {"end_marker_symbol", std::string("$"), validator_string},
-        {"squeeze_collapse_suffixes", true, validator_bool},
-        {"blank_remove_ws_lines", false, validator_bool},
-        {"peek_size", 5LL, validator_int_pos},
-        {"summary_unique_elements", false, validator_bool},
-        {"strings_minimum_sequence_length", 4LL, validator_int_pos},
-        {"strings_delimeter", std::string("\n"), validator_string},
-        {"grep_context_lines", 0LL, validator_int},
-        {"grep_query_separator", std::string(","), validator_string},
-        {"editor_indentation", std::string("\t"), validator_string},
-        {"editor_auto_indent", false, validator_bool},
-        {"hex_editor_columns", 16LL, validator_int_pos},
-        {"more_step_length", 0LL, validator_int},
-        {"unicode_escaped_echo", true, validator_bool},
-        {"unicode_escaped_editor_search", true, validator_bool},
-        {"unicode_escaped_editor_replace", true, validator_bool},
-        {"unicode_escaped_editor_insert", true, validator_bool},
-        {"unicode_escaped_find", true, validator_bool},
-        {"unicode_escaped_replace", true, validator_bool},
+        {"default_command_line", std::string(), validator_string,
+         "words put in front of every typed command line (split like a POSIX shell)"},
+        {"default_file_encoding", std::string("utf-8"), validator_encoding,
+         "the encoding of all content when no enc= word names one"},
+        {"large_file_size", 104857600LL, validator_int,
+         "bytes of input from which a warning is shown and large files are read with a progress "
+         "bar"},
+        {"strip_color_on_pipe", true, validator_bool,
+         "no colors when the output is not a terminal; escape sequences in piped file content are "
+         "removed"},
+        {"ignore_unknown_bytes", false, validator_bool,
+         "bytes that cannot be decoded are dropped instead of replaced"},
+        {"end_marker_symbol", std::string("$"), validator_string, "the line-end marker of -e"},
+        {"squeeze_collapse_suffixes", true, validator_bool,
+         "-u shows how often a line was repeated"},
+        {"blank_remove_ws_lines", false, validator_bool, "-b also hides lines of only white space"},
+        {"peek_size", 5LL, validator_int_pos, "lines kept at each end by -p"},
+        {"summary_unique_elements", false, validator_bool,
+         "the file and directory lists of -f and -d show every file or directory once"},
+        {"strings_minimum_sequence_length", 4LL, validator_int_pos,
+         "the shortest run of printable characters that --strings shows"},
+        {"strings_delimeter", std::string("\n"), validator_string,
+         "the text put between the runs that --strings shows"},
+        {"grep_context_lines", 0LL, validator_int, "lines shown before and after every grep hit"},
+        {"grep_query_separator", std::string(","), validator_string,
+         "the separator between the hits that -G shows"},
+        {"editor_indentation", std::string("\t"), validator_string,
+         "the text that Tab inserts in the editor"},
+        {"editor_auto_indent", false, validator_bool,
+         "a new line in the editor starts with the indentation of the line above"},
+        {"hex_editor_columns", 16LL, validator_int_pos, "bytes per row of the hex editor"},
+        {"more_step_length", 0LL, validator_int,
+         "lines per step of the pager after the first screen; 0 means one screen"},
+        {"unicode_escaped_echo", true, validator_bool, "escape sequences in -E words are decoded"},
+        {"unicode_escaped_editor_search", true, validator_bool,
+         "escape sequences in the search text of the editors are decoded"},
+        {"unicode_escaped_editor_replace", true, validator_bool,
+         "escape sequences in the replacement text of the editor are decoded"},
+        {"unicode_escaped_editor_insert", true, validator_bool,
+         "escape sequences in the text inserted with ^N in the hex editor are decoded"},
+        {"unicode_escaped_find", true, validator_bool,
+         "escape sequences in find= words are decoded"},
+        {"unicode_escaped_replace", true, validator_bool,
+         "escape sequences in replace= words are decoded"},
     }};
     return table;
 }
@@ -132,6 +153,8 @@ SettingType dkw_type(DKW key) {
 const SettingValue& dkw_default(DKW key) { return rows()[static_cast<int>(key)].default_value; }
 
 Validator dkw_validator(DKW key) { return rows()[static_cast<int>(key)].validator; }
+
+std::string_view dkw_description(DKW key) { return rows()[static_cast<int>(key)].description; }
 
 bool is_bool_positive(std::string_view word) {
     std::string up = upper_ascii(word);

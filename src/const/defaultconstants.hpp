@@ -57,6 +57,8 @@ std::optional<DKW> dkw_from_key(std::string_view text);
 SettingType dkw_type(DKW key);
 const SettingValue& dkw_default(DKW key);
 Validator dkw_validator(DKW key);
+/// What the setting changes, in a few words (the manual lists it).
+std::string_view dkw_description(DKW key);
 
 /// True when the upper-case form of the word is TRUE, YES, Y or 1.
 bool is_bool_positive(std::string_view word);

@@ -11,6 +11,7 @@
 #include "curses/helper/help_screen.hpp"
 #include "curses/helper/line_jump_prompt.hpp"
 #include "curses/helper/prompt_input.hpp"
+#include "curses/helper/tool_keys.hpp"
 #include "curses/helper/tool_questions.hpp"
 #include "domain/errors.hpp"
 #include "service/number/number_text.hpp"
@@ -260,23 +261,7 @@ bool DiffViewer::action_resize() {
 
 void DiffViewer::function_help() {
     if (!screen_) return;
-    draw_help_screen(*screen_, {
-                                   {"F1", "help"},
-                                   {"Shift+F1 / F13", "info overview"},
-                                   {"", ""},
-                                   {"^E", "jump to line"},
-                                   {"^N", "change the diff cutoff ratio"},
-                                   {"^F", "find strings"},
-                                   {"(Shift-)F3", "find next/(previous)"},
-                                   {"(Shift-)F2", "jump to next/(previous) change"},
-                                   {"", ""},
-                                   {"^R", "reload file"},
-                                   {"Ctrl+F1", "open file manager"},
-                                   {"", ""},
-                                   {"^B", "put editor in background"},
-                                   {"^D", "interrupt/force close"},
-                                   {"^Q", "quit"},
-                               });
+    draw_help_screen(*screen_, diff_viewer_keys());
     prompt_key();
     if (screen_) screen_->clear();
 }

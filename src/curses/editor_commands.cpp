@@ -10,6 +10,7 @@
 #include "curses/helper/help_screen.hpp"
 #include "curses/helper/line_jump_prompt.hpp"
 #include "curses/helper/prompt_input.hpp"
+#include "curses/helper/tool_keys.hpp"
 #include "curses/helper/tool_questions.hpp"
 #include "domain/errors.hpp"
 #include "service/clipboard.hpp"
@@ -285,42 +286,7 @@ bool Editor::action_resize() {
 }
 
 void Editor::function_help() {
-    static const std::pair<const char*, const char*> LINES[] = {
-        {"F1", "help"},
-        {"", ""},
-        {"^A", "select all"},
-        {"^C", "copy selection"},
-        {"^V", "paste from clipboard"},
-        {"^X", "cut selection"},
-        {"", ""},
-        {"^Z", "undo"},
-        {"^Y", "redo"},
-        {"", ""},
-        {"^E", "jump to line"},
-        {"^T", "transform"},
-        {"^N", "insert byte sequence"},
-        {"^F", "find strings or patterns"},
-        {"(Shift-)F3", "find next/(previous)"},
-        {"^P", "replace string or pattern"},
-        {"(Shift-)F2", "replace next/(previous)"},
-        {"", ""},
-        {"(Shift-)Tab", "(de-)indent"},
-        {"", ""},
-        {nullptr, "save file"},
-        {"^R", "reload file"},
-        {"Ctrl+F1", "open file manager"},
-        {"F4", "open syntax highlighter selection"},
-        {"", ""},
-        {"^B", "put editor in background"},
-        {"^D", "interrupt/force close"},
-        {"^Q", "quit"},
-    };
-    std::vector<HelpEntry> entries;
-    for (const auto& [key, description] : LINES) {
-        entries.push_back(
-            {key ? key : (EditorSettings::save_with_alt ? "alt+S" : "^S"), description});
-    }
-    draw_help_screen(*screen_, entries);
+    draw_help_screen(*screen_, editor_keys(EditorSettings::save_with_alt));
     prompt_key(true);
 }
 

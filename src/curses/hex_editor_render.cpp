@@ -7,6 +7,7 @@
 
 #include "curses/helper/help_screen.hpp"
 #include "curses/helper/status_bar.hpp"
+#include "curses/helper/tool_keys.hpp"
 #include "curses/hex_editor.hpp"
 #include "service/bytes/display_chars.hpp"
 
@@ -246,29 +247,7 @@ void HexEditor::action_render_scr(const std::string& msg, const std::string& tmp
 
 void HexEditor::function_help() {
     if (!screen_) return;
-    draw_help_screen(*screen_, {
-                                   {"F1", "help"},
-                                   {"", ""},
-                                   {"^A", "select all"},
-                                   {"^C", "copy selection"},
-                                   {"^V", "paste from clipboard"},
-                                   {"^X", "cut selection"},
-                                   {"", ""},
-                                   {"^E", "jump to offset"},
-                                   {"^N", "insert text sequence"},
-                                   {"^F", "find bytes or strings"},
-                                   {"(Shift+)F3", "find next/(previous)"},
-                                   {"", ""},
-                                   {"Space,>,<", "insert new byte(s)"},
-                                   {"", ""},
-                                   {HexEditorSettings::save_with_alt ? "alt+S" : "^S", "save file"},
-                                   {"^R", "reload file"},
-                                   {"Ctrl+F1", "open file manager"},
-                                   {"", ""},
-                                   {"^B", "put editor in background"},
-                                   {"^D", "interrupt/force close"},
-                                   {"^Q", "quit"},
-                               });
+    draw_help_screen(*screen_, hex_editor_keys(HexEditorSettings::save_with_alt));
     prompt_key();
 }
 

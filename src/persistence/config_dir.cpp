@@ -6,16 +6,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
+#include "const/environment.hpp"
 #include "domain/errors.hpp"
 
 namespace velmora {
 
 namespace {
 
-std::string env_value(const char* name) {
-    const char* v = std::getenv(name);
+std::string env_value(std::string_view name) {
+    const char* v = std::getenv(std::string(name).c_str());
     return v != nullptr ? std::string(v) : std::string();
 }
 
@@ -27,7 +29,7 @@ bool has_extension(const std::filesystem::path& path) {
 }
 
 std::filesystem::path config_root() {
-    std::string custom = env_value("VELMORA_CONFIG_DIR");
+    std::string custom = env_value(CONFIG_DIR_ENV);
     if (!custom.empty()) return expand_user(custom);
 #if defined(_WIN32)
     for (const char* name : {"APPDATA", "LOCALAPPDATA"}) {
@@ -38,7 +40,7 @@ std::filesystem::path config_root() {
 #elif defined(__APPLE__)
     return home_directory() / "Library" / "Application Support";
 #else
-    std::string xdg = env_value("XDG_CONFIG_HOME");
+    std::string xdg = env_value(XDG_CONFIG_HOME_ENV);
     if (!xdg.empty()) return xdg;
     return home_directory() / ".config";
 #endif

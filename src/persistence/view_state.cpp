@@ -27,7 +27,7 @@ const char* module_of(const std::string& view_type) {
 
 }  // namespace
 
-std::string view_state_path() { return (xdg_config({}, true) / "viewstate_obj.bin").string(); }
+std::string view_state_path() { return (xdg_config({}, true) / VIEW_STATE_FILE_NAME).string(); }
 
 bool save_view_state(const ViewRecord& record) {
     try {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -23,6 +24,9 @@ struct ViewRecord {
     nlohmann::json state = nlohmann::json::object();
     nlohmann::json class_state = nlohmann::json::object();
 };
+
+/// The state file's name in the configuration directory.
+inline constexpr std::string_view VIEW_STATE_FILE_NAME = "viewstate_obj.bin";
 
 /// The state file's path.
 std::string view_state_path();

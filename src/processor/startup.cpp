@@ -6,6 +6,7 @@
 
 #include "const/argconstants.hpp"
 #include "const/build_info.hpp"
+#include "const/word_syntax.hpp"
 #include "domain/errors.hpp"
 #include "processor/registry.hpp"
 #include "service/status/logger.hpp"
@@ -94,20 +95,14 @@ std::vector<std::string> help_lines(bool repl) {
         }
         if (shown) lines.push_back("");
     }
-    lines.push_back(column("-R, --R<stream>", "reconfigure the std-stream(s) with the parsed encoding"));
-    lines.push_back("\t<stream> == 'in'/'out'/'err' (default is stdin & stdout)");
-    lines.push_back("");
-    lines.push_back(column("enc=X, enc:X", "set file encoding to X (default is utf-8)"));
-    lines.push_back(column("find=X, find:X", "find/query a substring X in the given files"));
-    lines.push_back(column("match=X, match:X", "find/query a pattern X in the given files"));
-    lines.push_back(column("replace=X, replace:X", "replace queried substring(s)/pattern(s) in the given files"));
-    if (!repl) {
-        lines.push_back(column("trunc=X:Y, trunc:X:Y",
-                               "truncate file to lines X up to Y (slice semantics: X:Y:step)"));
+    int group = word_syntax().front().group;
+    for (const WordSyntaxRow& row : word_syntax()) {
+        if (repl && !row.on_repl) continue;
+        if (row.group != group) lines.push_back("");
+        group = row.group;
+        lines.push_back(column(row.form, row.help));
+        if (!row.note.empty()) lines.push_back(std::string(1, '\t').append(row.note));
     }
-    lines.push_back("");
-    lines.push_back(column("[a,b]", "replace a with b in every line"));
-    lines.push_back(column("[a:b:c]", "cut every line with slice indexing [start:stop:step] (line by line)"));
     lines.push_back("");
     lines.push_back("Examples:");
     if (repl) {

@@ -1,12 +1,14 @@
 #include "service/clipboard.hpp"
 
 #include <array>
+#include <cstdlib>
 #include <vector>
 
-#include "service/text/encoding.hpp"
 #include "service/io/executable_path.hpp"
-#include "service/status/logger.hpp"
 #include "service/io/subprocess.hpp"
+#include "service/status/logger.hpp"
+#include "service/terminal_clipboard.hpp"
+#include "service/text/encoding.hpp"
 
 namespace velmora {
 
@@ -20,21 +22,53 @@ struct Backend {
     const char* name;
     std::vector<std::string> copy_argv;
     std::vector<std::string> paste_argv;
+    const char* display_env;  // the display server the program talks to
 };
 
 const std::array<Backend, 3>& backends() {
     static const std::array<Backend, 3> table = {{
         {"xclip",
          {"xclip", "-selection", "clipboard", "-in"},
-         {"xclip", "-selection", "clipboard", "-out"}},
-        {"xsel", {"xsel", "--clipboard", "--input"}, {"xsel", "--clipboard", "--output"}},
-        {"wl-clipboard", {"wl-copy"}, {"wl-paste", "--no-newline"}},
+         {"xclip", "-selection", "clipboard", "-out"},
+         "DISPLAY"},
+        {"xsel",
+         {"xsel", "--clipboard", "--input"},
+         {"xsel", "--clipboard", "--output"},
+         "DISPLAY"},
+        {"wl-clipboard", {"wl-copy"}, {"wl-paste", "--no-newline"}, "WAYLAND_DISPLAY"},
     }};
     return table;
 }
 
+bool has_display(const Backend& backend) {
+    const char* display = std::getenv(backend.display_env);
+    return display != nullptr && *display != '\0';
+}
+
 const Backend* g_copy = nullptr;
 const Backend* g_paste = nullptr;
+// No program could copy, and the terminal took the text: later copies go there directly.
+bool g_copy_through_terminal = false;
+
+std::string too_large_line(std::string_view text) {
+    return "Copying through the terminal takes at most " +
+           std::to_string(TERMINAL_CLIPBOARD_LIMIT) + " bytes; this text has " +
+           std::to_string(text.size()) + " bytes, so nothing was copied.";
+}
+
+/// The last resort of a copy, once every program failed or none is installed.
+bool copy_as_last_resort(std::string_view text, bool one_failed) {
+    TerminalCopy copied = copy_through_terminal(text);
+    if (copied == TerminalCopy::COPIED) {
+        g_copy_through_terminal = true;
+        return true;
+    }
+    std::string message(1, '\n');
+    message.append(clipboard_warning(one_failed));
+    if (copied == TerminalCopy::TOO_LARGE) message.append(1, '\n').append(too_large_line(text));
+    logger.warning(message);
+    return false;
+}
 
 bool copy_with(const Backend& backend, std::string_view text) {
     ProcessOptions options;
@@ -68,6 +102,18 @@ std::string clipboard_warning(bool one_failed) {
 }
 
 bool Clipboard::put(std::string_view text) {
+    if (g_copy_through_terminal) {
+        switch (copy_through_terminal(text)) {
+            case TerminalCopy::COPIED:
+                return true;
+            case TerminalCopy::TOO_LARGE:
+                logger.warning(too_large_line(text));
+                return false;
+            default:
+                logger.warning("Copying through the terminal failed; nothing was copied.");
+                return false;
+        }
+    }
     if (g_copy) {
         // A program that worked before can still fail (its display went away); say so rather
         // than report a copy that did not happen.
@@ -78,6 +124,7 @@ bool Clipboard::put(std::string_view text) {
         return false;
     }
     bool one_failed = false;
+    bool failed_on_a_display = false;
     for (const Backend& backend : backends()) {
         if (!find_program(backend.copy_argv.front())) continue;  // not installed
         if (copy_with(backend, text)) {
@@ -85,10 +132,16 @@ bool Clipboard::put(std::string_view text) {
             return true;
         }
         one_failed = true;
+        failed_on_a_display = failed_on_a_display || has_display(backend);
     }
-    std::string message(1, '\n');
-    logger.warning(message.append(clipboard_warning(one_failed)));
-    return false;
+    // A program that fails although its display is there points at a broken desktop session,
+    // which the warning names. Without any display (a remote shell, where an installed xclip
+    // cannot work) the terminal is the last resort.
+    if (failed_on_a_display) {
+        logger.warning(std::string(1, '\n').append(clipboard_warning(true)));
+        return false;
+    }
+    return copy_as_last_resort(text, one_failed);
 }
 
 std::optional<std::string> Clipboard::get() {
@@ -116,6 +169,7 @@ std::optional<std::string> Clipboard::get() {
 }
 
 void Clipboard::reset_backends() {
+    g_copy_through_terminal = false;
     g_copy = nullptr;
     g_paste = nullptr;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The text that -c / --clip collects during a run, and copy and paste through the system's
 // clipboard programs (xclip, xsel, wl-copy / wl-paste), started without a shell. Copy and paste
-// each pick the first program that works at their first use and keep it for the process.
+// each pick the first program that works at their first use and keep it for the process. When no
+// program can copy, the text goes to the terminal as an OSC 52 sequence (over SSH, in tmux);
+// pasting has no such fallback.
 
 #include <optional>
 #include <string>
@@ -13,8 +15,8 @@ class Clipboard {
   public:
     Clipboard() = delete;
 
-    /// Copies the text; false (after a warning) when no clipboard program can copy, or when the
-    /// chosen one fails.
+    /// Copies the text; false (after a warning) when neither a clipboard program nor the terminal
+    /// can take it, or when the chosen way fails.
     static bool put(std::string_view text);
     /// The clipboard's text (undecodable bytes dropped); nullopt (after a warning) when no
     /// clipboard program can paste, or when the chosen one fails.

@@ -11,9 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "const/environment.hpp"
+
 namespace velmora {
 
-inline constexpr std::string_view UPDATE_URL_ENV = "VELMORA_UPDATE_URL";
 inline constexpr std::string_view CHANGELOG_URL =
     "https://github.com/velmora/velmora/blob/main/CHANGELOG.md";
 

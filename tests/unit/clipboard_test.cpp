@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "service/io/subprocess.hpp"
+#include "service/terminal_clipboard.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {
@@ -115,7 +116,16 @@ TEST(Clipboard, CopiesAndPastesThroughXclip) {
     Clipboard::reset_backends();
 }
 
+// The terminal is the last resort of a copy; these tests are about the programs alone, whether
+// or not the test runner has a terminal.
+class NoTerminal {
+  public:
+    NoTerminal() { set_terminal_for_tests(-1); }
+    ~NoTerminal() { set_terminal_for_tests(std::nullopt); }
+};
+
 TEST(Clipboard, WarnsOnceWhenNoProgramIsInstalled) {
+    NoTerminal no_terminal;
     velmora::test::TempDir empty;
     EnvGuard path("PATH", empty.path().string());
     Clipboard::reset_backends();
@@ -130,6 +140,7 @@ TEST(Clipboard, WarnsOnceWhenNoProgramIsInstalled) {
 
 TEST(Clipboard, WarnsWhenTheInstalledProgramsFail) {
     if (!find_program("xclip")) GTEST_SKIP() << "xclip is not installed";
+    NoTerminal no_terminal;
     EnvGuard display("DISPLAY", ":59999");  // nothing listens there
     EnvGuard no_wayland("WAYLAND_DISPLAY", "");
     Clipboard::reset_backends();

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "service/text/utf8.hpp"
 #include "service/text/utf8_codec.hpp"
@@ -205,8 +206,8 @@ class Utf16Sink {
             UChar u = units[k];
             if (high_ != 0) {
                 if (u >= 0xDC00 && u <= 0xDFFF) {
-                    utf8::append(
-                        *out_, 0x10000 + ((char32_t(high_) - 0xD800) << 10) + (u - 0xDC00));
+                    utf8::append(*out_,
+                                 0x10000 + ((char32_t(high_) - 0xD800) << 10) + (u - 0xDC00));
                     high_ = 0;
                     continue;
                 }
@@ -443,6 +444,39 @@ bool is_known_encoding(std::string_view name) {
     } catch (const LookupError&) {
         return false;
     }
+}
+
+std::vector<std::string> known_encoding_names() {
+    std::set<std::string> names;
+    auto add = [&names](const char* name) {
+        if (name == nullptr || *name == '\0') return;
+        std::string lower(name);
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        // A completion word must survive the shells' word splitting as it is; ":" and "=" would
+        // also be word breaks of bash.
+        if (lower.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789._+-") !=
+            std::string::npos) {
+            return;
+        }
+        if (is_known_encoding(lower)) names.insert(lower);
+    };
+    // Our own names first: those of the UTF codecs above and the short names failure messages use.
+    for (const char* own : {"utf-8", "utf-8-sig", "utf-16", "utf-32", "utf-16-le", "utf-16-be",
+                            "utf-32-le", "utf-32-be", "utf-7", "ascii", "latin-1", "cp1252"}) {
+        add(own);
+    }
+    int32_t count = ucnv_countAvailable();
+    for (int32_t i = 0; i < count; ++i) {
+        const char* canonical = ucnv_getAvailableName(i);
+        add(canonical);
+        UErrorCode err = U_ZERO_ERROR;
+        add(ucnv_getStandardName(canonical, "IANA", &err));
+        err = U_ZERO_ERROR;
+        add(ucnv_getStandardName(canonical, "MIME", &err));
+    }
+    return {names.begin(), names.end()};
 }
 
 bool is_utf8_name(std::string_view name) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "domain/errors.hpp"
 
@@ -41,6 +42,11 @@ public:
 
 /// Whether a converter knows the name (names and aliases, e.g. utf8, latin-1, cp1252, utf-16-le).
 bool is_known_encoding(std::string_view name);
+/// Names that enc= accepts, for shell completions: our own names (utf-8, utf-8-sig, latin-1, ...)
+/// and every ICU converter by its canonical, IANA and MIME name; lower case, sorted, without
+/// repeats, and only names made of letters, digits and "._+-". Other aliases are accepted too but
+/// not listed.
+std::vector<std::string> known_encoding_names();
 /// Whether the name stands for UTF-8 (the fast path).
 bool is_utf8_name(std::string_view name);
 

@@ -1,0 +1,23 @@
+#pragma once
+// The environment variables the program reads, with what each one changes. The code that reads
+// a variable takes its name from here, and the manual lists this table, so the two agree.
+
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+inline constexpr std::string_view CONFIG_DIR_ENV = "VELMORA_CONFIG_DIR";
+inline constexpr std::string_view XDG_CONFIG_HOME_ENV = "XDG_CONFIG_HOME";
+inline constexpr std::string_view UPDATE_URL_ENV = "VELMORA_UPDATE_URL";
+inline constexpr std::string_view NO_COLOR_ENV = "NO_COLOR";
+
+struct EnvironmentVariable {
+    std::string_view name;
+    std::string_view meaning;
+};
+
+/// Every variable above, in the order the manual lists them.
+const std::vector<EnvironmentVariable>& environment_variables();
+
+}  // namespace velmora

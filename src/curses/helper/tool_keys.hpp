@@ -1,0 +1,16 @@
+#pragma once
+// The keys of the three full-screen tools as their F1 help screens list them. The manual's key
+// sections are made from the same lists.
+
+#include <vector>
+
+#include "curses/helper/help_screen.hpp"
+
+namespace velmora {
+
+/// `save_with_alt`: saving is Alt+S instead of ^S (where the terminal keeps ^S for itself).
+std::vector<HelpEntry> editor_keys(bool save_with_alt);
+std::vector<HelpEntry> hex_editor_keys(bool save_with_alt);
+std::vector<HelpEntry> diff_viewer_keys();
+
+}  // namespace velmora

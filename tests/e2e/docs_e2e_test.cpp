@@ -1,0 +1,204 @@
+// The manual pages and shell completions written by the build: the formatter and the shells
+// accept them, and they hold every option form, every word prefix and every key of the tools.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "const/argconstants.hpp"
+#include "const/defaultconstants.hpp"
+#include "const/environment.hpp"
+#include "const/word_syntax.hpp"
+#include "curses/helper/tool_keys.hpp"
+#include "docs/roff.hpp"
+#include "run_binary.hpp"
+#include "service/io/subprocess.hpp"
+#include "temp_dir.hpp"
+
+namespace velmora::test {
+namespace {
+
+const std::string BUILD_DIR = VELMORA_BUILD_DIR;
+const std::string BASH_SCRIPT = BUILD_DIR + "/completions/bash/vlx";
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string program(const std::string& name) { return find_program(name).value_or(""); }
+
+TEST(ManPage, FormatsWithoutAnyWarning) {
+    std::string groff = program("groff");
+    if (groff.empty()) GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
+    for (const char* page : {"vlx.1", "vlxs.1"}) {
+        RunResult r = run_binary(groff, {"-man", "-ww", "-z", BUILD_DIR + "/" + page});
+        EXPECT_EQ(r.status, 0) << page;
+        EXPECT_EQ(r.out + r.err, "") << page;
+    }
+}
+
+TEST(ManPage, ListsEveryOptionFormWordKeySettingAndVariable) {
+    const std::string page = read_file(BUILD_DIR + "/vlx.1");
+    ASSERT_FALSE(page.empty());
+    auto expect_on_page = [&page](std::string_view text) {
+        EXPECT_NE(page.find(roff::bold(text)), std::string::npos) << text;
+    };
+    for (const ArgConstant& row : all_args()) {
+        expect_on_page(row.short_form);
+        if (!row.long_form.empty()) expect_on_page(row.long_form);
+    }
+    for (const WordSyntaxRow& row : word_syntax()) expect_on_page(row.form);
+    for (const auto& keys : {editor_keys(false), hex_editor_keys(false), diff_viewer_keys()}) {
+        for (const HelpEntry& entry : keys) {
+            if (!entry.key.empty()) expect_on_page(entry.key);
+        }
+    }
+    for (int i = 0; i < DKW_COUNT; ++i) expect_on_page(dkw_key(static_cast<DKW>(i)));
+    for (const EnvironmentVariable& variable : environment_variables())
+        expect_on_page(variable.name);
+    for (const char* heading : {".SH EXIT STATUS", ".SH ENVIRONMENT", ".SH FILES"}) {
+        EXPECT_NE(page.find(heading), std::string::npos) << heading;
+    }
+}
+
+TEST(ManPage, ReplPageListsTheReplOptionsOnly) {
+    const std::string page = read_file(BUILD_DIR + "/vlxs.1");
+    ASSERT_FALSE(page.empty());
+    for (const ArgConstant& row : all_args()) {
+        if (row.arg_id < 0) continue;
+        bool listed = page.find(".TP\n" + roff::bold(row.short_form)) != std::string::npos;
+        EXPECT_EQ(listed, row.show_arg_on_repl) << row.short_form;
+    }
+    EXPECT_NE(page.find("!add"), std::string::npos);
+    for (const WordSyntaxRow& row : word_syntax()) {  // no line ranges in the REPL
+        EXPECT_EQ(page.find(roff::bold(row.form)) != std::string::npos, row.on_repl) << row.form;
+    }
+}
+
+TEST(ManPage, RendersThroughMan) {
+    std::string man = program("man");
+    if (man.empty()) GTEST_SKIP() << "man is not installed (Debian package man-db)";
+    RunOptions options;
+    options.env["MANWIDTH"] = "80";
+    RunResult r = run_binary(man, {"-l", BUILD_DIR + "/vlx.1.gz"}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("--number"), std::string::npos);
+    EXPECT_NE(r.out.find("EXIT STATUS"), std::string::npos);
+}
+
+/// The completions bash offers for the words, the last one being completed.
+std::vector<std::string> bash_complete(const std::vector<std::string>& words,
+                                       const std::string& cwd = "",
+                                       const std::string& comp_line = "") {
+    std::string script = "source '" + BASH_SCRIPT + "'; COMP_WORDS=(";
+    for (const std::string& w : words) script += "'" + w + "' ";
+    script += "); COMP_CWORD=" + std::to_string(words.size() - 1) + "; ";
+    if (!comp_line.empty()) {
+        script +=
+            "COMP_LINE='" + comp_line + "'; COMP_POINT=" + std::to_string(comp_line.size()) + "; ";
+    }
+    script += "_vlx; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    RunOptions options;
+    options.cwd = cwd;
+    RunResult r = run_binary(program("bash"), {"--norc", "--noprofile", "-c", script}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> lines = lines_of(r.out);
+    lines.erase(std::remove(lines.begin(), lines.end(), ""), lines.end());
+    return lines;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+TEST(BashCompletion, CompletesOptionsEncodingsPrefixesFilesAndFg) {
+    TempDir dir;
+    dir.write("notes.txt", "x");
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> expected;      // all of these are offered
+        std::vector<std::string> not_expected;  // none of these
+    };
+    const Case cases[] = {
+        {{"vlx", "--nu"}, {"--number"}, {"--nc", "notes.txt"}},
+        {{"vlx", "enc=utf"}, {"enc=utf-8", "enc=utf-16", "enc=utf-32"}, {"enc=latin1"}},
+        {{"vlx", "ENC:iso-8859-1"}, {"ENC:iso-8859-15"}, {}},
+        {{"vlx", "no"}, {"notes.txt"}, {}},
+        {{"vlx", "f"}, {"fg", "find="}, {}},
+        {{"vlx", "-n", "f"}, {"find="}, {"fg"}},  // fg only as the first word
+        {{"vlx", "ma"}, {"match="}, {}},
+        {{"vlx", "tr"}, {"trunc="}, {}},
+        {{"vlx", "rep"}, {"replace="}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> offered = bash_complete(c.words, dir.path().string());
+        std::string shown;
+        for (const std::string& o : offered) shown += o + " ";
+        for (const std::string& e : c.expected)
+            EXPECT_TRUE(contains(offered, e)) << c.words.back() << ": " << shown;
+        for (const std::string& e : c.not_expected)
+            EXPECT_FALSE(contains(offered, e)) << c.words.back() << ": " << shown;
+    }
+    EXPECT_EQ(bash_complete({"vlx", "--nu"}), std::vector<std::string>{"--number"});
+}
+
+TEST(BashCompletion, OffersEveryOptionFormOfTheTable) {
+    std::set<std::string> expected;
+    for (const ArgConstant& row : all_args()) {
+        if (row.arg_id < 0) continue;
+        expected.insert(row.short_form);
+        if (!row.long_form.empty()) expected.insert(row.long_form);
+    }
+    std::vector<std::string> offered = bash_complete({"vlx", "-"});
+    EXPECT_EQ(std::set<std::string>(offered.begin(), offered.end()), expected);
+}
+
+TEST(BashCompletion, HandsBackOnlyThePartAfterAWordBreak) {
+    // Typed "vlx enc=ut": bash splits the word at "=" and replaces only "ut".
+    std::vector<std::string> offered = bash_complete({"vlx", "enc", "=", "ut"}, "", "vlx enc=ut");
+    EXPECT_TRUE(contains(offered, "utf-8")) << offered.size();
+    EXPECT_FALSE(contains(offered, "enc=utf-8"));
+}
+
+TEST(ShellCompletion, ZshAcceptsTheScript) {
+    std::string zsh = program("zsh");
+    if (zsh.empty()) GTEST_SKIP() << "zsh is not installed; its completion script is not checked";
+    RunResult r = run_binary(zsh, {"-n", BUILD_DIR + "/completions/zsh/_vlx"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(ShellCompletion, FishAcceptsTheScriptsAndCompletesWithThem) {
+    std::string fish = program("fish");
+    if (fish.empty())
+        GTEST_SKIP() << "fish is not installed; its completion scripts are not checked";
+    for (const char* script : {"vlx.fish", "vlxs.fish"}) {
+        RunResult r = run_binary(fish, {"-n", BUILD_DIR + "/completions/fish/" + script});
+        EXPECT_EQ(r.status, 0) << script << r.err;
+        EXPECT_EQ(r.err, "") << script;
+    }
+    std::string source = "source '" + BUILD_DIR + "/completions/fish/vlx.fish'; ";
+    RunResult options = run_binary(fish, {"--no-config", "-c", source + "complete -C 'vlx --nu'"});
+    EXPECT_EQ(options.out, "--number\tnumber all output lines\n") << options.err;
+    RunResult encodings =
+        run_binary(fish, {"--no-config", "-c", source + "complete -C 'vlx enc=utf'"});
+    EXPECT_NE(encodings.out.find("enc=utf-8\n"), std::string::npos)
+        << encodings.out << encodings.err;
+}
+
+}  // namespace
+}  // namespace velmora::test

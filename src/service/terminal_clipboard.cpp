@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
 #include "service/format/base64.hpp"
+#include "service/io/io_posix.hpp"
 #include "service/io/output.hpp"
 
 namespace velmora {
@@ -16,18 +16,6 @@ namespace {
 
 constexpr char ESC = '\x1b';
 constexpr char BEL = '\x07';
-
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 std::optional<int> g_test_terminal;
 
@@ -73,7 +61,7 @@ TerminalCopy copy_through_terminal(std::string_view text) {
             if (out().is_terminal()) out().flush();
         } catch (...) {
         }
-        result = write_all(fd, sequence) ? TerminalCopy::COPIED : TerminalCopy::FAILED;
+        result = io_posix::write_all(fd, sequence) ? TerminalCopy::COPIED : TerminalCopy::FAILED;
     }
     if (opened) ::close(fd);
     return result;

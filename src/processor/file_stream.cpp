@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -118,6 +119,45 @@ bool has_range(const ArgParser& parser) {
     const Slice& t = parser.file_truncate;
     return t[0] || t[1] || t[2];
 }
+
+/// Whether the line range (trunc=) can be taken piece by piece: none, or one counted from the
+/// start with a positive step. Positions from the end need the line count first.
+bool range_goes_forward(const ArgParser& parser) {
+    const Slice& t = parser.file_truncate;
+    return (!t[0] || *t[0] >= 0) && (!t[1] || *t[1] >= 0) && (!t[2] || *t[2] > 0);
+}
+
+/// The part of a forward range that falls among `count` lines starting at line `first` (counted
+/// from 0), in positions within those lines; nothing when none of them is selected.
+std::optional<Slice> range_within(const Slice& range, long long first, long long count) {
+    const long long start = range[0].value_or(0);
+    const long long step = range[2].value_or(1);
+    long long from = start;
+    if (from < first) {
+        const long long gap = first - start;
+        const long long steps = gap / step + (gap % step != 0 ? 1 : 0);
+        if (steps > (LLONG_MAX - start) / step) return std::nullopt;  // beyond every line
+        from = start + steps * step;
+    }
+    const long long stop = range[1] ? std::min(*range[1] - first, count) : count;
+    if (from - first >= stop) return std::nullopt;
+    return Slice{from - first, stop, step};
+}
+
+/// Sets the run's line range for a while, and puts the old one back.
+class RangeOverride {
+  public:
+    RangeOverride(Slice& range, const Slice& value) : range_(range), saved_(range) {
+        range_ = value;
+    }
+    ~RangeOverride() { range_ = saved_; }
+    RangeOverride(const RangeOverride&) = delete;
+    RangeOverride& operator=(const RangeOverride&) = delete;
+
+  private:
+    Slice& range_;
+    Slice saved_;
+};
 
 /// Whether the option changes no line: always, or --sf on a file that is not to be formatted.
 bool leaves_lines(int id, bool unformatted) {
@@ -326,7 +366,9 @@ class PieceWriter {
         : ctx_(ctx),
           index_(index),
           strip_(!out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE)),
-          plain_(is_plain(ctx, unformatted)),
+          range_(has_range(*ctx.arg_parser) ? std::optional<Slice>(ctx.arg_parser->file_truncate)
+                                            : std::nullopt),
+          plain_(!range_ && is_plain(ctx, unformatted)),
           squeeze_(squeezes_only(ctx)),
           squeezer_(ctx),
           peek_(peeks_only(ctx)),
@@ -338,7 +380,8 @@ class PieceWriter {
           prefixes_(ctx, static_cast<long long>(index) + 1),
           prefix_(prefixes_, 1),
           emit_(nullptr) {
-        if (!plain_ && !squeeze_ && !peek_ && prints_queries_only(ctx, unformatted))
+        // a line range is taken by the content steps, between the numbers and the line actions
+        if (!range_ && !plain_ && !squeeze_ && !peek_ && prints_queries_only(ctx, unformatted))
             queries_.emplace(ctx, emit_);
         // the formatting step of the content path must not run on pieces
         usable_ = !(unformatted && !plain_ && !queries_);
@@ -346,6 +389,8 @@ class PieceWriter {
 
     /// Whether the option set can go in pieces at all.
     bool usable() const { return usable_; }
+    /// Whether the line range ended: no later line can be printed.
+    bool done() const { return done_; }
 
     /// Writes a piece of whole lines (the last piece: what is left). `file` >= 0: the piece is
     /// the bytes of that regular file from `offset` on. False, having printed nothing, when the
@@ -403,10 +448,20 @@ class PieceWriter {
                 for_each_lf_line(piece, keep_ends_,
                                  [&lines](std::string_view line) { lines.emplace_back(line); });
             }
-            line_offset_ += static_cast<long long>(lines.size());
+            const long long first = line_offset_;
+            const auto count = static_cast<long long>(lines.size());
+            line_offset_ += count;
+            if (!range_) {
+                ctx_.content = ContentBuffer::from_lines(std::move(lines));
+                edit_content(ctx_, static_cast<long long>(index_), first);
+                return true;
+            }
+            done_ = (*range_)[1] && line_offset_ >= *(*range_)[1];
+            const std::optional<Slice> part = range_within(*range_, first, count);
+            if (!part) return true;
             ctx_.content = ContentBuffer::from_lines(std::move(lines));
-            edit_content(ctx_, static_cast<long long>(index_),
-                         line_offset_ - static_cast<long long>(ctx_.content.size()));
+            const RangeOverride override(ctx_.arg_parser->file_truncate, *part);
+            edit_content(ctx_, static_cast<long long>(index_), first);
         }
         return true;
     }
@@ -422,6 +477,7 @@ class PieceWriter {
     AppContext& ctx_;
     std::size_t index_;
     bool strip_;
+    std::optional<Slice> range_;  // the run's line range (trunc=), taken piece by piece
     bool plain_;
     bool squeeze_;
     LineSqueezer squeezer_;
@@ -437,6 +493,7 @@ class PieceWriter {
     bool usable_ = true;
     bool valid_ = true;
     bool started_ = false;
+    bool done_ = false;
     long long line_offset_ = 0;
 };
 
@@ -470,8 +527,10 @@ bool is_only_line_action(const AppContext& ctx, int id, bool with_numbers) {
 }
 
 bool can_stream(const AppContext& ctx) {
-    if (!is_utf8_name(ctx.arg_parser->file_encoding) || has_range(*ctx.arg_parser)) return false;
-    if (squeezes_only(ctx) || peeks_only(ctx)) return true;
+    const ArgParser& parser = *ctx.arg_parser;
+    if (!is_utf8_name(parser.file_encoding)) return false;
+    if (squeezes_only(ctx) || peeks_only(ctx)) return !has_range(parser);
+    if (!range_goes_forward(parser)) return false;
     if (!only(ctx.u_args, PER_LINE_OPTIONS)) return false;
     // grep context lines look across rows
     return !(ctx.u_args[ARGS_GREP] && ctx.const_dic.integer(DKW::GREP_CONTEXT_LINES) > 0);
@@ -639,9 +698,10 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted) {
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const bool read_through = for_each_line_piece(reader, [&](std::string_view piece) {
-        return writer.write(piece, regular ? fd : -1, reader.unconsumed_offset());
+        // past the end of the line range the rest of the file is not read
+        return writer.write(piece, regular ? fd : -1, reader.unconsumed_offset()) && !writer.done();
     });
-    if (!read_through) return false;
+    if (!read_through && !writer.done()) return false;
     writer.finish();
     return true;
 }
@@ -756,7 +816,7 @@ void stream_stdin(AppContext& ctx, std::size_t index) {
         lines.clear();
         const bool more = reader.read(lines);
         if (!lines.empty()) writer.write(lines);
-        if (!more) break;
+        if (!more || writer.done()) break;
     }
     writer.finish();
 }

@@ -98,6 +98,19 @@ TEST(StdinStream, NumbersAreAsWideAsTheLastOne) {
     EXPECT_EQ(r.status, 0);
 }
 
+TEST(StdinStream, EndlessInputEndsAfterTheLastLineOfTheRange) {
+    // yes | vlx - trunc=1:4 -n, like head: the rest is not read
+    RunOptions o;
+    o.timeout = std::chrono::seconds(10);
+    o.stdin_text = "y\n";
+    o.repeat_stdin = true;
+    RunResult r = run_vlx({"-", "trunc=1:4", "--nc", "-e"}, o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, "y$\ny$\ny$\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(StdinStream, InputRedirectedFromAFileGivesWhatAPipeGives) {
     // A regular file given as standard input is read in place when text mode would leave it as
     // it is, and copied otherwise; either way the output is that of the same bytes piped in.

@@ -105,6 +105,13 @@ TEST_P(PiecesOfText, GiveTheSameOutputAsTheWholeFile) {
         {"--HEX", "--bin"},
         {"--oct"},
         {"--eval", "find=1", "--nb"},
+        // line ranges counted from the start, some ending inside a piece
+        {"trunc=3:9000"},
+        {"trunc=100::7", "-n"},
+        {"trunc=:4000:3", "find=error", "-g", "-n"},
+        {"trunc=5000:", "-e"},
+        {"trunc=0:0"},
+        {"trunc=2::9223372036854775807"},
     };
     // Highlighted queries in color: the lines without escape sequences mark bytes directly.
     TempDir colored;

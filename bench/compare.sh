@@ -152,14 +152,14 @@ fi
 wants mem || exit $status
 
 echo "== peak memory =="
-for options in "" "-n" "find=x --nb" "-l" "--hexview"; do
+for options in "" "-n" "find=x --nb" "-l" "--hexview" "-B" "trunc=1000:9000000 -e"; do
     # shellcheck disable=SC2086
     peak "vlx $options FILE (1 GB)" 64 "$vlx" $options "$huge"
 done
 # standard input keeps no more than a piece, whatever comes: streamed as it arrives, or copied
 # into a temporary file where a step needs one (-n: the number width follows the line count)
 peak "vlx - -n < FILE (1 GB)" 64 bash -c "\"$vlx\" - -n < \"$huge\""
-for options in "" "find=the --nb" "-g find=the" "-e --chr"; do
+for options in "" "find=the --nb" "-g find=the" "-e --chr" "--strings" "-B --b64e"; do
     peak "cat FILE | vlx - $options (1 GB)" 64 bash -c "cat \"$huge\" | \"$vlx\" - $options"
 done
 # options that need the whole content stay within about twice the input (100 MB)

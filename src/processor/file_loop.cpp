@@ -113,23 +113,12 @@ void edit_file(AppContext& ctx, std::size_t index) {
         stream_stdin(ctx, index);
         return;
     }
+    if (print_in_pieces(ctx, index)) return;
+    // What is left needs the whole content at once.
     if (ctx.u_args[ARGS_RAW]) {
-        if (file.file_size >= stream_min_size() && can_stream_raw(ctx) && stream_raw(ctx, index))
-            return;
         std::string bytes = IoHelper::read_file(file.path, true);
         edit_raw_content(ctx, bytes, static_cast<long long>(index));
         return;
-    }
-    if (file.file_size >= stream_min_size()) {
-        if (can_stream(ctx) && stream_file(ctx, index)) return;
-        if (can_stream_unformatted(ctx) && is_unformattable(ctx, index) &&
-            stream_file(ctx, index, true))
-            return;
-        if (can_stream_strings(ctx) && stream_strings(ctx, index)) return;
-        if (can_reorder_lines(ctx) && (reverses_only(ctx) ? print_lines_backwards(ctx, index)
-                                                          : print_reordered_lines(ctx, index))) {
-            return;
-        }
     }
     std::string text;
     try {

@@ -526,6 +526,9 @@ bool is_only_line_action(const AppContext& ctx, int id, bool with_numbers) {
     return given == 1;
 }
 
+namespace {
+
+/// Whether the active options allow processing the input in pieces, line by line.
 bool can_stream(const AppContext& ctx) {
     const ArgParser& parser = *ctx.arg_parser;
     if (!is_utf8_name(parser.file_encoding)) return false;
@@ -536,6 +539,7 @@ bool can_stream(const AppContext& ctx) {
     return !(ctx.u_args[ARGS_GREP] && ctx.const_dic.integer(DKW::GREP_CONTEXT_LINES) > 0);
 }
 
+/// Whether --strings is the only option that changes lines (decoding that replaces bad bytes).
 bool can_stream_strings(const AppContext& ctx) {
     if (!is_utf8_name(ctx.arg_parser->file_encoding) || has_range(*ctx.arg_parser)) return false;
     // dropped bytes would join the runs on both of their sides: only the replacing decoding
@@ -553,6 +557,8 @@ bool can_stream_strings(const AppContext& ctx) {
     return strings == 1;
 }
 
+/// Writes the printable runs of the file, read piece by piece. Returns false, having printed
+/// nothing, when the file is empty, an archive or cannot be opened.
 bool stream_strings(AppContext& ctx, std::size_t index) {
     const File& file = ctx.u_files[index];
     if (is_listable_archive(file.path)) return false;  // shown as a listing instead
@@ -615,11 +621,14 @@ bool stream_strings(AppContext& ctx, std::size_t index) {
     return true;
 }
 
+/// Whether raw bytes (-B) go out as they are or as base64 text, without their printable runs.
 bool can_stream_raw(const AppContext& ctx) {
     const Arguments& a = ctx.u_args;
     return !a[ARGS_STRINGS] && !(a[ARGS_B64E] && a[ARGS_CLIP]);
 }
 
+/// Writes the file's bytes, or their base64 text (--b64e), read piece by piece. Returns false,
+/// having printed nothing, when the file cannot be opened.
 bool stream_raw(AppContext& ctx, std::size_t index) {
     const io_posix::FileDescriptor file_descriptor(
         io_posix::open_read_descriptor(ctx.u_files[index].path.c_str()));
@@ -660,6 +669,8 @@ bool stream_raw(AppContext& ctx, std::size_t index) {
     return true;
 }
 
+/// Whether the run could go in pieces if --sf turns out to leave the file as it is: no other
+/// option that changes lines than those of the query printer.
 bool can_stream_unformatted(const AppContext& ctx) {
     if (!ctx.u_args[ARGS_SPECIFIC_FORMATS] || !is_utf8_name(ctx.arg_parser->file_encoding) ||
         has_range(*ctx.arg_parser))
@@ -667,6 +678,9 @@ bool can_stream_unformatted(const AppContext& ctx) {
     return is_plain(ctx, true) || prints_queries_only(ctx, true);
 }
 
+/// Whether the file, read whole once, is certainly not formatted by --sf (neither JSON nor XML).
+/// False also when that cannot be told without the content path (other line ends, bytes that
+/// are not UTF-8, colors to strip).
 bool is_unformattable(const AppContext& ctx, std::size_t index) {
     FileText text;
     if (!text.read(ctx.u_files[index].path)) return false;
@@ -680,7 +694,10 @@ bool is_unformattable(const AppContext& ctx, std::size_t index) {
     return !Formatter::formats(view);
 }
 
-bool stream_file(AppContext& ctx, std::size_t index, bool unformatted) {
+/// Processes the file in pieces. Returns false, having printed nothing, when the file cannot be
+/// read or its first piece is not valid UTF-8. `unformatted`: --sf is active and the file was
+/// found to be neither JSON nor XML.
+bool stream_file(AppContext& ctx, std::size_t index, bool unformatted = false) {
     File& file = ctx.u_files[index];
     const io_posix::FileDescriptor file_descriptor(
         io_posix::open_read_descriptor(file.path.c_str()));
@@ -705,8 +722,6 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted) {
     writer.finish();
     return true;
 }
-
-namespace {
 
 /// Output to a terminal is flushed before every read of standard input, output to a pipe only
 /// when the input stalls.
@@ -779,6 +794,18 @@ void stream_stdin_strings(const AppContext& ctx) {
 }
 
 }  // namespace
+
+bool print_in_pieces(AppContext& ctx, std::size_t index) {
+    if (ctx.u_files[index].file_size < stream_min_size()) return false;
+    if (ctx.u_args[ARGS_RAW]) return can_stream_raw(ctx) && stream_raw(ctx, index);
+    if (can_stream(ctx) && stream_file(ctx, index)) return true;
+    if (can_stream_unformatted(ctx) && is_unformattable(ctx, index) &&
+        stream_file(ctx, index, true))
+        return true;
+    if (can_stream_strings(ctx) && stream_strings(ctx, index)) return true;
+    return can_reorder_lines(ctx) && (reverses_only(ctx) ? print_lines_backwards(ctx, index)
+                                                         : print_reordered_lines(ctx, index));
+}
 
 bool can_stream_stdin(const AppContext& ctx) {
     const Arguments& a = ctx.u_args;

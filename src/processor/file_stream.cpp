@@ -127,6 +127,23 @@ bool range_goes_forward(const ArgParser& parser) {
     return (!t[0] || *t[0] >= 0) && (!t[1] || *t[1] >= 0) && (!t[2] || *t[2] > 0);
 }
 
+/// Whether the line range (trunc=) keeps the order of the lines: none, or a positive step.
+/// Positions counted from the end are then known once the lines are counted.
+bool range_keeps_order(const ArgParser& parser) {
+    const Slice& t = parser.file_truncate;
+    return !t[2] || *t[2] > 0;
+}
+
+/// The range with positions counted from the end turned into positions from the start, for a
+/// text of `lines` lines (as the content steps take a range over them).
+Slice range_from_start(const Slice& range, long long lines) {
+    long long start = range[0].value_or(0);
+    long long stop = range[1].value_or(lines);
+    if (start < 0) start = std::max(0LL, start + lines);
+    if (stop < 0) stop = std::max(0LL, stop + lines);
+    return Slice{std::min(start, lines), std::min(stop, lines), range[2]};
+}
+
 /// The part of a forward range that falls among `count` lines starting at line `first` (counted
 /// from 0), in positions within those lines; nothing when none of them is selected.
 std::optional<Slice> range_within(const Slice& range, long long first, long long count) {
@@ -362,12 +379,16 @@ void write_plain_piece(std::string_view piece, bool other_line_ends, int file = 
 /// that the active options take line by line: the same output as the input read whole.
 class PieceWriter {
   public:
-    PieceWriter(AppContext& ctx, std::size_t index, bool unformatted)
+    /// `range`: the run's line range with its positions counted from the start, when they were
+    /// not already.
+    PieceWriter(AppContext& ctx, std::size_t index, bool unformatted,
+                std::optional<Slice> range = std::nullopt)
         : ctx_(ctx),
           index_(index),
           strip_(!out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE)),
-          range_(has_range(*ctx.arg_parser) ? std::optional<Slice>(ctx.arg_parser->file_truncate)
-                                            : std::nullopt),
+          range_(range                        ? range
+                 : has_range(*ctx.arg_parser) ? std::optional<Slice>(ctx.arg_parser->file_truncate)
+                                              : std::nullopt),
           plain_(!range_ && is_plain(ctx, unformatted)),
           squeeze_(squeezes_only(ctx)),
           squeezer_(ctx),
@@ -533,7 +554,7 @@ bool can_stream(const AppContext& ctx) {
     const ArgParser& parser = *ctx.arg_parser;
     if (!is_utf8_name(parser.file_encoding)) return false;
     if (squeezes_only(ctx) || peeks_only(ctx)) return !has_range(parser);
-    if (!range_goes_forward(parser)) return false;
+    if (!range_keeps_order(parser)) return false;
     if (!only(ctx.u_args, PER_LINE_OPTIONS)) return false;
     // grep context lines look across rows
     return !(ctx.u_args[ARGS_GREP] && ctx.const_dic.integer(DKW::GREP_CONTEXT_LINES) > 0);
@@ -694,6 +715,45 @@ bool is_unformattable(const AppContext& ctx, std::size_t index) {
     return !Formatter::formats(view);
 }
 
+ErrorMode fallback_mode(const AppContext& ctx) {
+    return ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE
+                                                            : ErrorMode::REPLACE;
+}
+
+/// The number of lines the pieces of the file split into (as PieceWriter splits them), with the
+/// file read again from its start afterwards; nothing when its start is not UTF-8 (the whole
+/// path decides then) or it cannot be read.
+std::optional<long long> count_lines(int fd, ErrorMode fallback) {
+    PieceReader reader(fd);
+    long long lines = 0;
+    bool valid = true;
+    bool started = false;
+    const bool read_through = for_each_line_piece(reader, [&](std::string_view piece) {
+        utf8::TextScan scan = utf8::scan_text(piece);
+        std::string decoded;
+        if (valid && !scan.valid) {
+            if (!started) return false;
+            valid = false;
+        }
+        started = true;
+        if (!valid) {
+            decoded = decode(piece, "utf-8", fallback);
+            piece = decoded;
+            scan = utf8::scan_text(piece);
+        }
+        if (scan.other_line_ends) {
+            lines += static_cast<long long>(split_lines(piece).size());
+        } else {
+            // a final LF starts no empty line
+            lines += static_cast<long long>(std::count(piece.begin(), piece.end(), '\n')) +
+                     (!piece.empty() && piece.back() != '\n' ? 1 : 0);
+        }
+        return true;
+    });
+    if (!read_through || ::lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
+    return lines;
+}
+
 /// Processes the file in pieces. Returns false, having printed nothing, when the file cannot be
 /// read or its first piece is not valid UTF-8. `unformatted`: --sf is active and the file was
 /// found to be neither JSON nor XML.
@@ -709,7 +769,13 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted = false) {
     if (ctx.u_args[ARGS_PLAIN_ONLY] || is_listable_archive(file.path)) {
         if (!file_is_valid_utf8(fd) || ::lseek(fd, 0, SEEK_SET) != 0) return false;
     }
-    PieceWriter writer(ctx, index, unformatted);
+    std::optional<Slice> range;
+    if (!range_goes_forward(*ctx.arg_parser)) {
+        const std::optional<long long> lines = count_lines(fd, fallback_mode(ctx));
+        if (!lines) return false;
+        range = range_from_start(ctx.arg_parser->file_truncate, *lines);
+    }
+    PieceWriter writer(ctx, index, unformatted, range);
     if (!writer.usable()) return false;
     PieceReader reader(fd);
     struct stat st {};
@@ -819,6 +885,8 @@ bool can_stream_stdin(const AppContext& ctx) {
                    ARGS_WATCH, ARGS_B64D}) {
         if (a[id]) return false;
     }
+    // a range counted from the end would need the whole input first
+    if (!range_goes_forward(*ctx.arg_parser)) return false;
     return can_stream(ctx) || can_stream_strings(ctx);
 }
 

@@ -112,6 +112,12 @@ TEST_P(PiecesOfText, GiveTheSameOutputAsTheWholeFile) {
         {"trunc=5000:", "-e"},
         {"trunc=0:0"},
         {"trunc=2::9223372036854775807"},
+        // counted from the end: the lines are counted first, then the range goes forward
+        {"trunc=-50:"},
+        {"trunc=-9000:-100:7", "-n"},
+        {"trunc=:-3", "find=line", "--nb"},
+        {"trunc=10:-10:1000"},
+        {"trunc=-999999999:"},
     };
     // Highlighted queries in color: the lines without escape sequences mark bytes directly.
     TempDir colored;

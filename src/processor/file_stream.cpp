@@ -552,7 +552,6 @@ namespace {
 /// Whether the active options allow processing the input in pieces, line by line.
 bool can_stream(const AppContext& ctx) {
     const ArgParser& parser = *ctx.arg_parser;
-    if (!is_utf8_name(parser.file_encoding)) return false;
     if (squeezes_only(ctx) || peeks_only(ctx)) return !has_range(parser);
     if (!range_keeps_order(parser)) return false;
     if (!only(ctx.u_args, PER_LINE_OPTIONS)) return false;
@@ -754,6 +753,45 @@ std::optional<long long> count_lines(int fd, ErrorMode fallback) {
     return lines;
 }
 
+/// Whether the whole file decodes from `encoding` without an error (a pass that keeps nothing).
+bool decodes_strictly(int fd, const std::string& encoding) {
+    StreamDecoder decoder(encoding, ErrorMode::STRICT);
+    std::unique_ptr<char[]> buffer(new char[PIECE]);
+    std::string text;
+    try {
+        for (;;) {
+            check_interrupt();
+            const ssize_t n = io_posix::read_retry(fd, buffer.get(), PIECE);
+            if (n < 0) return false;
+            text.clear();
+            decoder.feed({buffer.get(), static_cast<std::size_t>(n)}, n == 0, text);
+            if (n == 0) return true;
+        }
+    } catch (const UnicodeDecodeError&) {
+        return false;
+    }
+}
+
+/// Hands the text of a file in another encoding than UTF-8 to `writer` a piece of whole lines at
+/// a time (the last piece: what is left). The file decodes strictly, as checked before.
+void write_decoded_pieces(int fd, const std::string& encoding, PieceWriter& writer) {
+    StreamDecoder decoder(encoding, ErrorMode::STRICT);
+    std::unique_ptr<char[]> buffer(new char[PIECE]);
+    std::string text;  // decoded, not yet handed over
+    for (bool more = true; more && !writer.done();) {
+        check_interrupt();
+        const ssize_t n = io_posix::read_retry(fd, buffer.get(), PIECE);
+        more = n > 0;
+        decoder.feed({buffer.get(), more ? static_cast<std::size_t>(n) : 0}, !more, text);
+        // a piece ends after its last LF, so that no line end is cut
+        const std::size_t lf = text.rfind('\n');
+        const std::size_t whole = !more ? text.size() : lf == std::string::npos ? 0 : lf + 1;
+        if (whole == 0) continue;
+        writer.write(std::string_view(text).substr(0, whole));
+        text.erase(0, whole);
+    }
+}
+
 /// Processes the file in pieces. Returns false, having printed nothing, when the file cannot be
 /// read or its first piece is not valid UTF-8. `unformatted`: --sf is active and the file was
 /// found to be neither JSON nor XML.
@@ -768,6 +806,20 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted = false) {
     // at all in that case (skipped by --plain, or listed as an archive) are checked whole first.
     if (ctx.u_args[ARGS_PLAIN_ONLY] || is_listable_archive(file.path)) {
         if (!file_is_valid_utf8(fd) || ::lseek(fd, 0, SEEK_SET) != 0) return false;
+    }
+    const std::string& encoding = ctx.arg_parser->file_encoding;
+    if (!is_utf8_name(encoding)) {
+        // Text in other encodings goes in pieces when it decodes without an error; the whole path
+        // tells about the rest (a fallback decoding, --plain, archives).
+        if (ctx.u_args[ARGS_PLAIN_ONLY] || !range_goes_forward(*ctx.arg_parser) ||
+            !decodes_strictly(fd, encoding) || ::lseek(fd, 0, SEEK_SET) != 0) {
+            return false;
+        }
+        PieceWriter writer(ctx, index, unformatted);
+        if (!writer.usable()) return false;
+        write_decoded_pieces(fd, encoding, writer);
+        writer.finish();
+        return true;
     }
     std::optional<Slice> range;
     if (!range_goes_forward(*ctx.arg_parser)) {
@@ -885,8 +937,11 @@ bool can_stream_stdin(const AppContext& ctx) {
                    ARGS_WATCH, ARGS_B64D}) {
         if (a[id]) return false;
     }
-    // a range counted from the end would need the whole input first
-    if (!range_goes_forward(*ctx.arg_parser)) return false;
+    // a range counted from the end would need the whole input first; text that the file's
+    // encoding cannot hold fails when standard input is written into its file, so other
+    // encodings keep that file
+    if (!range_goes_forward(*ctx.arg_parser) || !is_utf8_name(ctx.arg_parser->file_encoding))
+        return false;
     return can_stream(ctx) || can_stream_strings(ctx);
 }
 

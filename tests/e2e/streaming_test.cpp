@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "run_binary.hpp"
+#include "service/text/encoding.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora::test {
@@ -143,6 +144,42 @@ INSTANTIATE_TEST_SUITE_P(Streaming, PiecesOfText, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("LfOnly") : std::string("Mixed");
                          });
+
+TEST(Streaming, TextInOtherEncodingsGoesInPiecesLikeTheWholeFile) {
+    // Decoded a piece at a time, split after the decoded text's line ends; a file that does not
+    // decode strictly is left to the whole path (its fallback decoding).
+    std::string latin;  // characters that every encoding below can hold
+    std::string wide;   // and some that only the Unicode ones and Shift JIS can
+    for (int i = 0; latin.size() < 300000; ++i) {
+        latin += "line " + std::to_string(i) + (i % 7 == 0 ? " caf\xc3\xa9\r\n" : " plain\n");
+        wide += "line " + std::to_string(i) + (i % 5 == 0 ? " \xe6\x97\xa5\xe6\x9c\xac\n" : " x\n");
+    }
+    struct Case {
+        const char* encoding;
+        const std::string* text;
+        std::string tail;  // raw bytes added after the encoded text
+    };
+    const Case cases[] = {
+        {"latin-1", &latin, ""},      {"cp1252", &latin, ""},   {"utf-16", &wide, ""},
+        {"utf-16-le", &wide, "\x41"},  // an odd byte at the end: not strict
+        {"utf-32", &wide, ""},        {"utf-8-sig", &wide, ""}, {"shift_jis", &wide, ""},
+        {"shift_jis", &wide, "\x81"},  // a cut character at the end
+    };
+    const std::vector<std::vector<std::string>> option_sets = {
+        {}, {"-n"}, {"find=caf\xc3\xa9", "--nb"}, {"-e"}, {"trunc=5:9000:3"}, {"-u"}, {"-p"}};
+    TempDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "text" + std::to_string(n++);
+        const std::string file = dir.write(name, encode(*c.text, c.encoding) + c.tail);
+        dir.age(name);
+        for (const std::vector<std::string>& options : option_sets) {
+            std::vector<std::string> with_encoding = options;
+            with_encoding.push_back(std::string("enc=") + c.encoding);
+            EXPECT_EQ(expect_both_paths_alike(file, with_encoding).status, 0) << c.encoding;
+        }
+    }
+}
 
 TEST(Streaming, PeekKeepsBothEndsLikeTheWholePath) {
     // around twice the peek size (5): all lines, the separator, or one line left out

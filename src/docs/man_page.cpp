@@ -277,7 +277,7 @@ void description(Page& page, bool repl) {
     page.paragraph(
         "It also reports on files, shows raw bytes, lists archives, draws byte visualizations, "
         "pages output, copies output to the clipboard (-c) and opens files in three full-screen "
-        "tools. When no clipboard program (xclip, xsel, wl-copy) can copy and a terminal is "
+        "tools. When no clipboard program (xclip, xsel, wl-copy) is installed and a terminal is "
         "attached, -c copies through the terminal's OSC 52 sequence, which works over SSH and "
         "in tmux where the terminal supports it.");
     page.paragraph(

@@ -1,7 +1,6 @@
 #include "service/clipboard.hpp"
 
 #include <array>
-#include <cstdlib>
 #include <vector>
 
 #include "service/io/executable_path.hpp"
@@ -22,32 +21,22 @@ struct Backend {
     const char* name;
     std::vector<std::string> copy_argv;
     std::vector<std::string> paste_argv;
-    const char* display_env;  // the display server the program talks to
 };
 
 const std::array<Backend, 3>& backends() {
     static const std::array<Backend, 3> table = {{
         {"xclip",
          {"xclip", "-selection", "clipboard", "-in"},
-         {"xclip", "-selection", "clipboard", "-out"},
-         "DISPLAY"},
-        {"xsel",
-         {"xsel", "--clipboard", "--input"},
-         {"xsel", "--clipboard", "--output"},
-         "DISPLAY"},
-        {"wl-clipboard", {"wl-copy"}, {"wl-paste", "--no-newline"}, "WAYLAND_DISPLAY"},
+         {"xclip", "-selection", "clipboard", "-out"}},
+        {"xsel", {"xsel", "--clipboard", "--input"}, {"xsel", "--clipboard", "--output"}},
+        {"wl-clipboard", {"wl-copy"}, {"wl-paste", "--no-newline"}},
     }};
     return table;
 }
 
-bool has_display(const Backend& backend) {
-    const char* display = std::getenv(backend.display_env);
-    return display != nullptr && *display != '\0';
-}
-
 const Backend* g_copy = nullptr;
 const Backend* g_paste = nullptr;
-// No program could copy, and the terminal took the text: later copies go there directly.
+// No program is installed, and the terminal took the text: later copies go there directly.
 bool g_copy_through_terminal = false;
 
 std::string too_large_line(std::string_view text) {
@@ -56,15 +45,15 @@ std::string too_large_line(std::string_view text) {
            std::to_string(text.size()) + " bytes, so nothing was copied.";
 }
 
-/// The last resort of a copy, once every program failed or none is installed.
-bool copy_as_last_resort(std::string_view text, bool one_failed) {
+/// The last resort of a copy when no program is installed.
+bool copy_as_last_resort(std::string_view text) {
     TerminalCopy copied = copy_through_terminal(text);
     if (copied == TerminalCopy::COPIED) {
         g_copy_through_terminal = true;
         return true;
     }
     std::string message(1, '\n');
-    message.append(clipboard_warning(one_failed));
+    message.append(clipboard_warning(false));
     if (copied == TerminalCopy::TOO_LARGE) message.append(1, '\n').append(too_large_line(text));
     logger.warning(message);
     return false;
@@ -124,7 +113,6 @@ bool Clipboard::put(std::string_view text) {
         return false;
     }
     bool one_failed = false;
-    bool failed_on_a_display = false;
     for (const Backend& backend : backends()) {
         if (!find_program(backend.copy_argv.front())) continue;  // not installed
         if (copy_with(backend, text)) {
@@ -132,16 +120,14 @@ bool Clipboard::put(std::string_view text) {
             return true;
         }
         one_failed = true;
-        failed_on_a_display = failed_on_a_display || has_display(backend);
     }
-    // A program that fails although its display is there points at a broken desktop session,
-    // which the warning names. Without any display (a remote shell, where an installed xclip
-    // cannot work) the terminal is the last resort.
-    if (failed_on_a_display) {
+    // A program that is installed but fails is reported, so that it can be set right; only when
+    // none is installed (a remote shell) is the terminal the last resort.
+    if (one_failed) {
         logger.warning(std::string(1, '\n').append(clipboard_warning(true)));
         return false;
     }
-    return copy_as_last_resort(text, one_failed);
+    return copy_as_last_resort(text);
 }
 
 std::optional<std::string> Clipboard::get() {

@@ -45,10 +45,10 @@ std::vector<std::string> split_rows(const std::string& text) {
 // FakeClipboard
 
 FakeClipboard::FakeClipboard(const std::filesystem::path& folder, Kind kind)
-    : bin_(folder / "bin"), store_(folder / "clipboard.txt"), kind_(kind) {
+    : bin_(folder / "bin"), store_(folder / "clipboard.txt") {
     std::filesystem::create_directories(bin_);
     if (kind == Kind::FAILING) {
-        // Every call fails without reading anything, as with a display server that is gone.
+        // No display, no server: every call fails without reading anything.
         for (const char* name : {"xclip", "xsel", "wl-copy", "wl-paste"}) {
             write_program(bin_ / name, "exit 1\n");
         }
@@ -71,13 +71,7 @@ std::map<std::string, std::string> FakeClipboard::env() const {
     const char* path = std::getenv("PATH");
     std::string full = bin_.string();
     if (path != nullptr && *path != '\0') full += std::string(":") + path;
-    std::map<std::string, std::string> vars = {{"PATH", full},
-                                               {"VLX_TEST_CLIPBOARD", store_.string()}};
-    if (kind_ == Kind::FAILING) {
-        vars["DISPLAY"] = ":0";
-        vars["WAYLAND_DISPLAY"] = "wayland-0";
-    }
-    return vars;
+    return {{"PATH", full}, {"VLX_TEST_CLIPBOARD", store_.string()}};
 }
 
 std::string FakeClipboard::text() const {

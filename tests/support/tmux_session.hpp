@@ -27,8 +27,6 @@ class FakeClipboard {
     FakeClipboard(const std::filesystem::path& folder, Kind kind);
 
     /// PATH (the fake folder first) and the store's location, for the program's environment.
-    /// The failing kind also names a display: programs that fail although their display is
-    /// there, unlike the terminal copy that stands in when there is no display at all.
     std::map<std::string, std::string> env() const;
     /// What the last copy stored; empty when nothing was copied.
     std::string text() const;
@@ -37,7 +35,6 @@ class FakeClipboard {
   private:
     std::filesystem::path bin_;
     std::filesystem::path store_;
-    Kind kind_;
 };
 
 struct TmuxOptions {

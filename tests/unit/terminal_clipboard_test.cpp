@@ -104,29 +104,15 @@ TEST_F(TerminalFallback, RefusesATextOverTheLimitWithAClearMessage) {
     EXPECT_EQ(written(), osc52_sequence(at_limit, false));
 }
 
-// Over SSH an installed xclip fails for want of a display: the terminal still takes the text.
-// With a display named, the same failure is the desktop's, and the warning says so.
-TEST_F(TerminalFallback, InstalledProgramsWithoutADisplayLeaveItToTheTerminal) {
+// An installed program that fails (no display to talk to, say) is reported as before, so that
+// it can be set right: the terminal stands in only where no program is installed.
+TEST_F(TerminalFallback, AnInstalledProgramThatFailsIsReportedNotBypassed) {
     const std::string failing = empty_.write("xclip", "#!/bin/sh\nexit 1\n");
     ASSERT_EQ(::chmod(failing.c_str(), 0755), 0);
-    std::optional<std::string> old_display;
-    if (const char* d = std::getenv("DISPLAY")) old_display = d;
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    EXPECT_TRUE(Clipboard::put("remote"));
-    EXPECT_EQ(written(), osc52_sequence("remote", false));
-
-    Clipboard::reset_backends();
-    ::setenv("DISPLAY", ":59999", 1);
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(Clipboard::put("desktop"));
+    EXPECT_FALSE(Clipboard::put("text"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), logged(clipboard_warning(true)));
     EXPECT_EQ(written(), "");
-    if (old_display) {
-        ::setenv("DISPLAY", old_display->c_str(), 1);
-    } else {
-        ::unsetenv("DISPLAY");
-    }
 }
 
 TEST_F(TerminalFallback, WarnsAsBeforeWithoutATerminal) {

@@ -127,12 +127,13 @@ TEST_F(FilePanelTui, DiffViewerComparesARevisionWithTheWorkingFile) {
     ASSERT_TRUE(s->wait_for_text("Select commits (or go back with <Escape>).")) << s->last_screen();
     // The left list is active: its revision against the working file on the right.
     s->keys({"Down", "Enter"});
+    // each text is waited for: a capture may fall between two parts of one redraw
     ASSERT_TRUE(s->wait_for_text("2 old line")) << s->last_screen();
-    EXPECT_NE(s->last_screen().find("| brand new"), std::string::npos) << s->last_screen();
+    EXPECT_TRUE(s->wait_for_text("| brand new")) << s->last_screen();
     s->keys({"S-F1"});
     ASSERT_TRUE(s->wait_for_text("2 GIT: " + (repo.dir.path() / "t.txt").string()))
         << s->last_screen();
-    EXPECT_NE(s->last_screen().find("| 2024-01-05 10:00:00 | Ann Author |"), std::string::npos);
+    EXPECT_TRUE(s->wait_for_text("| 2024-01-05 10:00:00 | Ann Author |")) << s->last_screen();
     s->keys({"C-q", "C-q"});
     EXPECT_EQ(s->wait_exit(), 0) << s->transcript();
     EXPECT_EQ(read_file(repo.dir.path() / "t.txt"), "kept\nbrand new\n");
@@ -154,7 +155,7 @@ TEST_F(FilePanelTui, DiffViewerTakesANewPairFromTwoLists) {
         << s->last_screen();
     s->keys({"Tab", "Down", "Enter"});
     ASSERT_TRUE(s->wait_for_text("| third")) << s->last_screen();
-    EXPECT_NE(s->last_screen().find("2 left"), std::string::npos) << s->last_screen();
+    EXPECT_TRUE(s->wait_for_text("2 left")) << s->last_screen();
     s->keys({"C-q"});
     EXPECT_EQ(s->wait_exit(), 0) << s->transcript();
 }

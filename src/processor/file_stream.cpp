@@ -647,45 +647,58 @@ bool can_stream_raw(const AppContext& ctx) {
     return !a[ARGS_STRINGS] && !(a[ARGS_B64E] && a[ARGS_CLIP]);
 }
 
-/// Writes the file's bytes, or their base64 text (--b64e), read piece by piece. Returns false,
-/// having printed nothing, when the file cannot be opened.
-bool stream_raw(AppContext& ctx, std::size_t index) {
-    const io_posix::FileDescriptor file_descriptor(
-        io_posix::open_read_descriptor(ctx.u_files[index].path.c_str()));
-    const int fd = file_descriptor.get();
-    if (fd < 0) return false;
-    const bool base64 = ctx.u_args[ARGS_B64E];
-    // every piece but the last holds a multiple of three bytes, so that no padding falls inside
-    constexpr std::size_t RAW_PIECE = 3u << 16;
-    std::unique_ptr<char[]> piece(new char[RAW_PIECE]);
-    bool started = false;
-    bool end = false;
-    while (!end) {
-        check_interrupt();
-        std::size_t size = 0;
-        while (size < RAW_PIECE) {
-            ssize_t n = ::read(fd, piece.get() + size, RAW_PIECE - size);
-            if (n < 0 && errno == EINTR) {
-                check_interrupt();
-                continue;
-            }
-            if (n < 0 && !started) return false;  // the whole path tells about it
-            if (n < 0) throw io_posix::os_error(errno, ctx.u_files[index].path);
-            if (n == 0) {
-                end = true;
-                break;
-            }
-            size += static_cast<std::size_t>(n);
+/// Writes raw bytes as they are, or their base64 text, a read at a time. For base64 the bytes
+/// that do not fill a group of three wait for the next read, so that no padding falls inside.
+class RawWriter {
+  public:
+    explicit RawWriter(bool base64) : base64_(base64), buffer_(new char[PIECE]) {}
+    /// Where the next read goes, and how much it may take.
+    char* room() { return buffer_.get() + held_; }
+    std::size_t room_size() const { return PIECE - held_; }
+    /// Writes what the last read put into room().
+    void wrote(std::size_t bytes) {
+        const std::size_t size = held_ + bytes;
+        if (!base64_) {
+            out().write({buffer_.get(), size});
+            return;
         }
-        started = true;
-        if (base64) {
-            encode_base64_chunks({piece.get(), size},
-                                 [](std::string_view text) { out().write(text); });
-        } else {
-            out().write({piece.get(), size});
-        }
+        const std::size_t whole = size - size % 3;
+        encode_base64_chunks({buffer_.get(), whole}, write_text);
+        held_ = size - whole;
+        std::memmove(buffer_.get(), buffer_.get() + whole, held_);
     }
-    if (base64) out().put('\n');
+    /// Writes the last bytes (base64: with their padding and a line end).
+    void finish() {
+        if (!base64_) return;
+        encode_base64_chunks({buffer_.get(), held_}, write_text);
+        held_ = 0;
+        out().put('\n');
+    }
+
+  private:
+    static void write_text(std::string_view text) { out().write(text); }
+
+    bool base64_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t held_ = 0;
+};
+
+/// Writes the file's bytes, or their base64 text (--b64e), read piece by piece. Returns false,
+/// having printed nothing, when the file cannot be opened or its first read fails.
+bool stream_raw(AppContext& ctx, std::size_t index) {
+    const std::string& path = ctx.u_files[index].path;
+    const io_posix::FileDescriptor file(io_posix::open_read_descriptor(path.c_str()));
+    if (file.get() < 0) return false;
+    RawWriter writer(ctx.u_args[ARGS_B64E]);
+    for (bool started = false;; started = true) {
+        check_interrupt();
+        const ssize_t n = io_posix::read_retry(file.get(), writer.room(), writer.room_size());
+        if (n < 0 && !started) return false;  // the whole path tells about it
+        if (n < 0) throw io_posix::os_error(errno, path);
+        if (n == 0) break;
+        writer.wrote(static_cast<std::size_t>(n));
+    }
+    writer.finish();
     return true;
 }
 
@@ -849,30 +862,15 @@ void flush_when_stalled(OutputStream& output) {
 
 /// Writes the bytes of standard input as they arrive, or their base64 text.
 void stream_raw_stdin(bool base64) {
-    OutputStream& output = out();
-    const auto write = [&output](std::string_view text) { output.write(text); };
-    // base64 is written for whole groups of three bytes; the rest waits for the next read
-    constexpr std::size_t RAW_PIECE = 3u << 16;
-    std::unique_ptr<char[]> buffer(new char[RAW_PIECE]);
-    std::size_t held = 0;
+    RawWriter writer(base64);
     for (;;) {
-        flush_when_stalled(output);
+        flush_when_stalled(out());
         check_interrupt();
-        const ssize_t n = io_posix::read_retry(STDIN_FILENO, buffer.get() + held, RAW_PIECE - held);
+        const ssize_t n = io_posix::read_retry(STDIN_FILENO, writer.room(), writer.room_size());
         if (n <= 0) break;
-        const std::size_t size = held + static_cast<std::size_t>(n);
-        if (!base64) {
-            output.write({buffer.get(), size});
-            continue;
-        }
-        const std::size_t whole = size - size % 3;
-        encode_base64_chunks({buffer.get(), whole}, write);
-        held = size - whole;
-        std::memmove(buffer.get(), buffer.get() + whole, held);
+        writer.wrote(static_cast<std::size_t>(n));
     }
-    if (!base64) return;
-    encode_base64_chunks({buffer.get(), held}, write);
-    output.put('\n');
+    writer.finish();
 }
 
 /// Writes the printable runs of standard input's text as it arrives: the same text, and so the

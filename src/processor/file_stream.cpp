@@ -577,6 +577,48 @@ bool can_stream_strings(const AppContext& ctx) {
     return strings == 1;
 }
 
+/// --strings over text handed over a piece at a time. When each run is an output line of its
+/// own, runs are written as they are found and pieces may end anywhere between characters;
+/// otherwise a piece holds whole lines, and the runs of each line are joined by the delimiter.
+class StringsPrinter {
+  public:
+    explicit StringsPrinter(const AppContext& ctx)
+        : strip_(!out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE)),
+          strings_(min_length(ctx), ctx.const_dic.text(DKW::STRINGS_DELIMETER)),
+          runs_(out(), min_length(ctx), strip_) {}
+
+    bool runs_alone() const { return strings_.rows_are_runs(); }
+    /// With runs_alone: takes bytes of whole characters; returns how many it used (the rest may
+    /// start an escape sequence and comes again with what follows).
+    std::size_t feed_runs(std::string_view bytes, bool more) { return runs_.feed(bytes, more); }
+    /// Otherwise: takes a piece of whole lines; returns whether it was valid UTF-8.
+    bool feed_lines(std::string_view piece) {
+        std::string stripped;
+        if (strip_ && std::memchr(piece.data(), '\x1b', piece.size()) != nullptr) {
+            stripped = strip_ansi_text(piece);
+            piece = stripped;
+        }
+        const auto sink = [](std::string_view line) {
+            out().write(line);
+            out().put('\n');
+        };
+        for (std::string_view line : split_lines(piece)) strings_.each(line, sink);
+        return utf8::scan_text(piece).valid;
+    }
+    void finish() {
+        if (runs_alone()) runs_.finish();
+    }
+
+  private:
+    static std::size_t min_length(const AppContext& ctx) {
+        return static_cast<std::size_t>(ctx.const_dic.integer(DKW::STRINGS_MIN_SEQUENCE_LENGTH));
+    }
+
+    bool strip_;
+    StringLines strings_;
+    PrintableRunWriter runs_;
+};
+
 /// Writes the printable runs of the file, read piece by piece. Returns false, having printed
 /// nothing, when the file is empty, an archive or cannot be opened.
 bool stream_strings(AppContext& ctx, std::size_t index) {
@@ -589,53 +631,29 @@ bool stream_strings(AppContext& ctx, std::size_t index) {
     // The runs of printable ASCII are the same in the raw bytes as in their decoded text: a
     // byte of a character outside ASCII, or of an invalid sequence, ends a run either way, and
     // escape sequences and line ends are ASCII too. So the bytes need no decoding.
-    const bool strip = !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
-    StringLines strings(
-        static_cast<std::size_t>(ctx.const_dic.integer(DKW::STRINGS_MIN_SEQUENCE_LENGTH)),
-        ctx.const_dic.text(DKW::STRINGS_DELIMETER));
-    OutputStream& output = out();
-    const auto sink = [&output](std::string_view line) {
-        output.write(line);
-        output.put('\n');
-    };
+    StringsPrinter printer(ctx);
     PieceReader reader(fd);
-    bool more = true;
     bool any = false;
     bool valid = true;
-    if (strings.rows_are_runs()) {
-        // each run is a line of its own: the runs are written as found, pieces end anywhere
-        PrintableRunWriter runs(
-            output,
-            static_cast<std::size_t>(ctx.const_dic.integer(DKW::STRINGS_MIN_SEQUENCE_LENGTH)),
-            strip);
-        while (more) {
+    if (printer.runs_alone()) {
+        for (bool more = true; more;) {
             check_interrupt();
             more = reader.read_more();
             std::string_view piece = reader.unconsumed();
             if (more) piece = piece.substr(0, whole_characters_size(piece));
             any = any || !piece.empty();
-            const std::size_t used = runs.feed(piece, more);
+            const std::size_t used = printer.feed_runs(piece, more);
             valid = valid && utf8::valid_prefix_length(piece.substr(0, used)) == used;
             reader.consume(used);
         }
-        runs.finish();
-        if (!any) return false;  // an empty file: the whole path tells about it
-        if (!valid) ctx.u_files[index].set_plaintext(false);
-        return true;
+    } else {
+        for_each_line_piece(reader, [&](std::string_view piece) {
+            any = true;
+            valid = printer.feed_lines(piece) && valid;
+            return true;
+        });
     }
-    for_each_line_piece(reader, [&](std::string_view piece) {
-        any = true;
-        std::string stripped;
-        if (strip && std::memchr(piece.data(), '\x1b', piece.size()) != nullptr) {
-            stripped = strip_ansi_text(piece);
-            piece = stripped;
-        }
-        const utf8::TextScan scan = utf8::scan_text(piece);
-        valid = valid && scan.valid;
-        // a delimiter other than one line break joins the runs of each line
-        for (std::string_view line : split_lines(piece)) strings.each(line, sink);
-        return true;
-    });
+    printer.finish();
     if (!any) return false;  // an empty file: the whole path tells about it
     if (!valid) ctx.u_files[index].set_plaintext(false);
     return true;
@@ -876,37 +894,21 @@ void stream_raw_stdin(bool base64) {
 /// Writes the printable runs of standard input's text as it arrives: the same text, and so the
 /// same runs, as the file that would stand for it.
 void stream_stdin_strings(const AppContext& ctx) {
-    const std::size_t min_length =
-        static_cast<std::size_t>(ctx.const_dic.integer(DKW::STRINGS_MIN_SEQUENCE_LENGTH));
-    const bool strip = !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
-    StringLines strings(min_length, ctx.const_dic.text(DKW::STRINGS_DELIMETER));
-    OutputStream& output = out();
-    PrintableRunWriter runs(output, min_length, strip);
-    const auto sink = [&output](std::string_view line) {
-        output.write(line);
-        output.put('\n');
-    };
+    StringsPrinter printer(ctx);
     IoHelper::StdinTextReader reader;
     std::string text;  // whole lines (at the end: the rest) not yet used
     for (bool more = true; more;) {
-        flush_when_stalled(output);
+        flush_when_stalled(out());
         check_interrupt();
         more = reader.read(text);
-        if (strings.rows_are_runs()) {
-            text.erase(0, runs.feed(text, more));
-            continue;
+        if (printer.runs_alone()) {
+            text.erase(0, printer.feed_runs(text, more));
+        } else {
+            printer.feed_lines(text);
+            text.clear();
         }
-        std::string_view piece = text;
-        std::string stripped;
-        if (strip && piece.find('\x1b') != std::string_view::npos) {
-            stripped = strip_ansi_text(piece);
-            piece = stripped;
-        }
-        // a delimiter other than one line break joins the runs of each line
-        for (std::string_view line : split_lines(piece)) strings.each(line, sink);
-        text.clear();
     }
-    if (strings.rows_are_runs()) runs.finish();
+    printer.finish();
 }
 
 }  // namespace

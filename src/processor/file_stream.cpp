@@ -375,6 +375,44 @@ void write_plain_piece(std::string_view piece, bool other_line_ends, int file = 
     }
 }
 
+/// How bytes that are not UTF-8 are decoded once a file turned out not to be.
+ErrorMode fallback_mode(const AppContext& ctx) {
+    return ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE
+                                                            : ErrorMode::REPLACE;
+}
+
+/// The text of a file's pieces read as UTF-8: each piece as it is while the file is valid; from
+/// the first piece that is not on, every piece decoded with the fallback, which gives the same
+/// text for the valid part before. A file whose first piece is not UTF-8 is left to the whole
+/// path.
+class PieceText {
+  public:
+    explicit PieceText(ErrorMode fallback) : fallback_(fallback) {}
+    /// The text of the next piece (kept in `decoded` when it had to be decoded) and its scan;
+    /// nothing when it is the first piece and not UTF-8.
+    std::optional<std::string_view> next(std::string_view piece, std::string& decoded,
+                                         utf8::TextScan& scan) {
+        // one look at the piece tells whether it is text, and which slower steps it needs
+        scan = utf8::scan_text(piece);
+        if (valid_ && !scan.valid) {
+            if (!started_) return std::nullopt;
+            valid_ = false;
+        }
+        started_ = true;
+        if (valid_) return piece;
+        decoded = decode(piece, "utf-8", fallback_);
+        scan = utf8::scan_text(decoded);
+        return std::string_view(decoded);
+    }
+    /// Whether every piece so far was valid UTF-8.
+    bool valid() const { return valid_; }
+
+  private:
+    ErrorMode fallback_;
+    bool valid_ = true;
+    bool started_ = false;
+};
+
 /// Writes the lines of one input, handed over a piece of whole lines at a time, through the steps
 /// that the active options take line by line: the same output as the input read whole.
 class PieceWriter {
@@ -396,8 +434,7 @@ class PieceWriter {
           peeker_(ctx),
           keep_ends_(ctx.u_args[ARGS_EOL]),
           numbered_(ctx.u_args[ARGS_NUMBER]),
-          fallback_(ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE
-                                                                     : ErrorMode::REPLACE),
+          text_(fallback_mode(ctx)),
           prefixes_(ctx, static_cast<long long>(index) + 1),
           prefix_(prefixes_, 1),
           emit_(nullptr) {
@@ -417,23 +454,15 @@ class PieceWriter {
     /// the bytes of that regular file from `offset` on. False, having printed nothing, when the
     /// first piece is not UTF-8: the whole path then decides.
     bool write(std::string_view piece, int file = -1, long long offset = 0) {
-        // one look at the piece tells whether it is text, and which slower steps it needs
-        utf8::TextScan scan = utf8::scan_text(piece);
+        utf8::TextScan scan;
         std::string decoded;
-        if (valid_ && !scan.valid) {
-            if (!started_) return false;
-            valid_ = false;
-            ctx_.u_files[index_].set_plaintext(false);
-        }
-        if (!valid_) {
-            decoded = decode(piece, "utf-8", fallback_);
-            piece = decoded;
-            scan = utf8::scan_text(piece);
-        }
-        started_ = true;
+        const std::optional<std::string_view> text = text_.next(piece, decoded, scan);
+        if (!text) return false;
+        piece = *text;
+        if (!text_.valid()) ctx_.u_files[index_].set_plaintext(false);
         std::string stripped;
         const bool no_escapes = !scan.escapes;
-        const bool as_read = valid_ && !(strip_ && scan.escapes);  // the file's bytes unchanged
+        const bool as_read = text_.valid() && !(strip_ && scan.escapes);  // the file's bytes
         if (strip_ && scan.escapes) {
             stripped = strip_ansi_text(piece);
             piece = stripped;
@@ -506,14 +535,12 @@ class PieceWriter {
     PeekPrinter peeker_;
     bool keep_ends_;
     bool numbered_;
-    ErrorMode fallback_;
+    PieceText text_;
     LinePrefixWriter prefixes_;
     CountingPrefix prefix_;
     Emitter emit_;
     std::optional<QueryLinePrinter> queries_;
     bool usable_ = true;
-    bool valid_ = true;
-    bool started_ = false;
     bool done_ = false;
     long long line_offset_ = 0;
 };
@@ -745,32 +772,19 @@ bool is_unformattable(const AppContext& ctx, std::size_t index) {
     return !Formatter::formats(view);
 }
 
-ErrorMode fallback_mode(const AppContext& ctx) {
-    return ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE
-                                                            : ErrorMode::REPLACE;
-}
-
 /// The number of lines the pieces of the file split into (as PieceWriter splits them), with the
 /// file read again from its start afterwards; nothing when its start is not UTF-8 (the whole
 /// path decides then) or it cannot be read.
 std::optional<long long> count_lines(int fd, ErrorMode fallback) {
     PieceReader reader(fd);
+    PieceText text(fallback);
     long long lines = 0;
-    bool valid = true;
-    bool started = false;
     const bool read_through = for_each_line_piece(reader, [&](std::string_view piece) {
-        utf8::TextScan scan = utf8::scan_text(piece);
+        utf8::TextScan scan;
         std::string decoded;
-        if (valid && !scan.valid) {
-            if (!started) return false;
-            valid = false;
-        }
-        started = true;
-        if (!valid) {
-            decoded = decode(piece, "utf-8", fallback);
-            piece = decoded;
-            scan = utf8::scan_text(piece);
-        }
+        const std::optional<std::string_view> next = text.next(piece, decoded, scan);
+        if (!next) return false;
+        piece = *next;
         if (scan.other_line_ends) {
             lines += static_cast<long long>(split_lines(piece).size());
         } else {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -547,15 +546,6 @@ class PieceWriter {
 
 }  // namespace
 
-long long stream_min_size() {
-    static const long long size = [] {
-        const char* v = std::getenv("VELMORA_STREAM_MIN_SIZE");
-        if (v != nullptr && *v != '\0') return std::atoll(v);
-        return 1LL;  // the option set decides, not the size
-    }();
-    return size;
-}
-
 bool is_neutral_option(int id) {
     return std::find(std::begin(NEUTRAL_OPTIONS), std::end(NEUTRAL_OPTIONS), id) !=
            std::end(NEUTRAL_OPTIONS);
@@ -928,7 +918,8 @@ void stream_stdin_strings(const AppContext& ctx) {
 }  // namespace
 
 bool print_in_pieces(AppContext& ctx, std::size_t index) {
-    if (ctx.u_files[index].file_size < stream_min_size()) return false;
+    // an empty file is left to the whole path, which tells about a file piped into itself
+    if (ctx.u_files[index].file_size <= 0) return false;
     if (ctx.u_args[ARGS_RAW]) return can_stream_raw(ctx) && stream_raw(ctx, index);
     if (can_stream(ctx) && stream_file(ctx, index)) return true;
     if (can_stream_unformatted(ctx) && is_unformattable(ctx, index) &&

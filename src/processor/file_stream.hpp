@@ -23,9 +23,5 @@ bool print_in_pieces(AppContext& ctx, std::size_t index);
 bool can_stream_stdin(const AppContext& ctx);
 /// Prints standard input, the input at `index`, as it arrives: each line once it is complete.
 void stream_stdin(AppContext& ctx, std::size_t index);
-/// Files of at least this size go in pieces where the options allow it: every file but an empty
-/// one, whose whole-content path tells about a file piped into itself. VELMORA_STREAM_MIN_SIZE
-/// overrides it, so that tests can compare the pieces with the whole-content path.
-long long stream_min_size();
 
 }  // namespace velmora

@@ -1,40 +1,55 @@
-// Large files are processed in pieces; the output must be byte-identical to the whole-content
-// path. VELMORA_STREAM_MIN_SIZE forces one path or the other on the same input.
+// Files are printed a piece at a time whenever the options allow it. These inputs put piece
+// borders inside lines, characters and line ends; the outputs they must give were recorded from
+// the whole-content path while both paths were compared on them, and are kept as digests.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "run_binary.hpp"
 #include "service/text/encoding.hpp"
+#include "stored_outputs.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora::test {
 namespace {
 
-/// `config_dir`: a settings folder to use instead of a fresh one.
-RunResult run_path(const std::vector<std::string>& args, bool pieces,
-                   const std::string& config_dir = {}) {
+const StoredOutputs& stored() {
+    static const StoredOutputs outputs(
+        (std::filesystem::path(__FILE__).parent_path() / "data" / "piece_outputs.tsv").string());
+    return outputs;
+}
+
+/// Runs vlx with `args` inside `dir` (the files named by their names alone, so that no
+/// temporary path shows in the output) and `config_dir` as its settings folder when given.
+RunResult run_in(const TempDir& dir, const std::vector<std::string>& args,
+                 const std::string& config_dir = {}) {
     RunOptions o;
-    o.env.emplace("VELMORA_STREAM_MIN_SIZE", pieces ? "0" : "1000000000000");
+    o.cwd = dir.path().string();
     if (!config_dir.empty()) o.env.emplace("VELMORA_CONFIG_DIR", config_dir);
     return run_vlx(args, o);
 }
 
-/// Runs `file` with `options` through the whole-content path and through the pieces, and
-/// expects the same output, messages and status; returns the whole path's result.
-RunResult expect_both_paths_alike(const std::string& file, const std::vector<std::string>& options,
-                                  const std::string& config = {}) {
-    std::vector<std::string> args{file};
-    args.insert(args.end(), options.begin(), options.end());
-    std::string label = file + ":";
-    for (const std::string& o : options) label += " " + o;
-    RunResult whole = run_path(args, false, config);
-    RunResult pieces = run_path(args, true, config);
-    // compared as a whole: a difference in megabytes of output is told by its sizes
-    EXPECT_TRUE(whole.out == pieces.out) << label << ": outputs differ (" << whole.out.size()
-                                         << " vs " << pieces.out.size() << " bytes)";
-    EXPECT_EQ(whole.err, pieces.err) << label;
-    EXPECT_EQ(whole.status, pieces.status) << label;
-    return whole;
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+}
+
+/// Runs `args` as run_in does and expects the output, messages and status stored under
+/// `input` followed by the arguments, with the folder's path (file name prefixes show it)
+/// written as "DIR"; returns the result.
+RunResult expect_stored(const std::string& input, const TempDir& dir,
+                        const std::vector<std::string>& args, const std::string& config = {}) {
+    std::string label = input + ":";
+    for (const std::string& a : args) label += " " + a;
+    RunResult result = run_in(dir, args, config);
+    RunResult shown = result;
+    replace_all(shown.out, dir.path().string(), "DIR");
+    replace_all(shown.err, dir.path().string(), "DIR");
+    stored().expect(label, shown);
+    return result;
 }
 
 /// Lines of many kinds; `lf_only` leaves out the lines with other line ends (CR, FF, LS), which
@@ -82,8 +97,9 @@ class PiecesOfText : public testing::TestWithParam<bool> {};
 TEST_P(PiecesOfText, GiveTheSameOutputAsTheWholeFile) {
     const bool lf_only = GetParam();
     TempDir dir;
-    const std::string file = dir.write("text.txt", text_across_pieces(lf_only));
+    dir.write("text.txt", text_across_pieces(lf_only));
     dir.age("text.txt");
+    const std::string input = lf_only ? "lf-only text" : "mixed text";
     const std::vector<std::vector<std::string>> option_sets = {
         {},
         {"-n"},
@@ -135,8 +151,12 @@ TEST_P(PiecesOfText, GiveTheSameOutputAsTheWholeFile) {
     all_sets.insert(all_sets.end(), colored_sets.begin(), colored_sets.end());
     for (std::size_t set = 0; set < all_sets.size(); ++set) {
         const auto& options = all_sets[set];
-        const std::string config = set < uncolored ? std::string() : colored.path().string();
-        EXPECT_EQ(expect_both_paths_alike(file, options, config).status, 0);
+        const bool plain = set < uncolored;
+        std::vector<std::string> args{"text.txt"};
+        args.insert(args.end(), options.begin(), options.end());
+        const RunResult r = expect_stored(input + (plain ? "" : " in color"), dir, args,
+                                          plain ? std::string() : colored.path().string());
+        EXPECT_EQ(r.status, 0);
     }
 }
 
@@ -171,12 +191,13 @@ TEST(Streaming, TextInOtherEncodingsGoesInPiecesLikeTheWholeFile) {
     int n = 0;
     for (const Case& c : cases) {
         const std::string name = "text" + std::to_string(n++);
-        const std::string file = dir.write(name, encode(*c.text, c.encoding) + c.tail);
+        dir.write(name, encode(*c.text, c.encoding) + c.tail);
         dir.age(name);
         for (const std::vector<std::string>& options : option_sets) {
-            std::vector<std::string> with_encoding = options;
-            with_encoding.push_back(std::string("enc=") + c.encoding);
-            EXPECT_EQ(expect_both_paths_alike(file, with_encoding).status, 0) << c.encoding;
+            std::vector<std::string> args{name};
+            args.insert(args.end(), options.begin(), options.end());
+            args.push_back(std::string("enc=") + c.encoding);
+            EXPECT_EQ(expect_stored("encoded text", dir, args).status, 0) << c.encoding;
         }
     }
 }
@@ -188,17 +209,16 @@ TEST(Streaming, PeekKeepsBothEndsLikeTheWholePath) {
     for (int lines : {1, 5, 9, 10, 11, 40}) {
         std::string text;
         for (int i = 1; i <= lines; ++i) text += "line " + std::to_string(i) + "\n";
-        files.push_back(dir.write("lines" + std::to_string(lines), text));
+        files.push_back("lines" + std::to_string(lines));
+        dir.write(files.back(), text);
     }
     for (const std::string& file : files) {
-        for (const std::vector<std::string>& options :
-             {std::vector<std::string>{"-p"}, {"-p", "-n"}}) {
-            expect_both_paths_alike(file, options);
-        }
+        expect_stored("peek", dir, {file, "-p"});
+        expect_stored("peek", dir, {file, "-p", "-n"});
     }
-    EXPECT_EQ(run_path({files[3], "-p"}, true).out,
+    EXPECT_EQ(run_in(dir, {files[3], "-p"}).out,
               "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\nline 7\nline 8\nline 9\nline 10\n");
-    const std::string eleven = run_path({files[4], "-p"}, true).out;
+    const std::string eleven = run_in(dir, {files[4], "-p"}).out;
     EXPECT_NE(eleven.find("line 5\n"), std::string::npos);
     EXPECT_NE(eleven.find("(1)"), std::string::npos) << eleven;
     EXPECT_EQ(eleven.find("line 6\n"), std::string::npos) << eleven;
@@ -207,35 +227,37 @@ TEST(Streaming, PeekKeepsBothEndsLikeTheWholePath) {
 TEST(Streaming, FormattableFilesAreStillFormatted) {
     // --sf lets a file go in pieces only once it is known to be neither JSON nor XML.
     TempDir dir;
-    const std::string json = dir.write("data.json", "{\"a\": [1, 2],\n\"b\": null}\n");
-    const std::string xml = dir.write("doc.xml", "<a><b/></a>\n");
-    const std::string text = dir.write("text.txt", "{ not json\n< not xml\n");
-    for (const std::string& file : {json, xml, text}) {
+    dir.write("data.json", "{\"a\": [1, 2],\n\"b\": null}\n");
+    dir.write("doc.xml", "<a><b/></a>\n");
+    dir.write("text.txt", "{ not json\n< not xml\n");
+    for (const std::string file : {"data.json", "doc.xml", "text.txt"}) {
         for (const std::vector<std::string>& options :
              {std::vector<std::string>{"--sf"}, {"--sf", "-n"}, {"--sf", "find=a", "--nb"}}) {
-            expect_both_paths_alike(file, options);
+            std::vector<std::string> args{file};
+            args.insert(args.end(), options.begin(), options.end());
+            expect_stored("formattable", dir, args);
         }
     }
-    EXPECT_EQ(run_path({json, "--sf"}, true).out,
+    EXPECT_EQ(run_in(dir, {"data.json", "--sf"}).out,
               "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": null\n}\n");
-    EXPECT_EQ(run_path({text, "--sf"}, true).out, "{ not json\n< not xml\n");
+    EXPECT_EQ(run_in(dir, {"text.txt", "--sf"}).out, "{ not json\n< not xml\n");
 }
 
 TEST(Streaming, InvalidTextAfterTheFirstPieceGivesTheWholePathOutput) {
     TempDir dir;
     // the first piece (128 KiB) is valid: the bad byte comes once printing has started
     std::string text = mixed_text(300000) + "bad \xff byte\n" + mixed_text(100000);
-    std::string file = dir.write("bad.txt", text);
+    dir.write("bad.txt", text);
     dir.age("bad.txt");
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{"-n"}, {}, {"--plain"}, {"find=bad"}}) {
-        expect_both_paths_alike(file, options);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"bad.txt", "-n"}, {"bad.txt"}, {"bad.txt", "find=bad"}}) {
+        expect_stored("invalid text", dir, args);
     }
-    EXPECT_NE(run_path({file}, true).out.find("bad \xef\xbf\xbd byte\n"), std::string::npos);
-    EXPECT_EQ(run_path({file, "--plain"}, true).out, "");  // not text: skipped whole
+    EXPECT_NE(run_in(dir, {"bad.txt"}).out.find("bad \xef\xbf\xbd byte\n"), std::string::npos);
+    EXPECT_EQ(run_in(dir, {"bad.txt", "--plain"}).out, "");  // not text: skipped whole
 }
 
-// -r, -u and --sort alone print from one buffer of views; the whole path is the reference.
+// -r, -u and --sort alone print from one table of views over the file.
 TEST(Streaming, ReorderedLinesMatchTheWholePath) {
     TempDir dir;
     const char* samples[] = {"beta",    "beta",    "Alpha",       "alpha",   "alpha",
@@ -264,13 +286,16 @@ TEST(Streaming, ReorderedLinesMatchTheWholePath) {
             text += extra;
         }
         if (text.size() % 2 == 0) text += "last without end";
-        std::string file = dir.write("rows.txt", text);
-        dir.age("rows.txt");
+        const std::string name = "rows" + std::to_string(text.size());
+        dir.write(name, text);
+        dir.age(name);
         for (const auto& options : option_sets) {
-            EXPECT_EQ(expect_both_paths_alike(file, options).status, 0) << extra;
+            std::vector<std::string> args{name};
+            args.insert(args.end(), options.begin(), options.end());
+            EXPECT_EQ(expect_stored("reordered", dir, args).status, 0) << extra;
         }
-        // the counters of -u, as the whole path prints them
-        EXPECT_NE(run_path({file, "-u"}, true).out.find("beta [x2]\nAlpha\nalpha [x2]\n"),
+        // the counters of -u
+        EXPECT_NE(run_in(dir, {name, "-u"}).out.find("beta [x2]\nAlpha\nalpha [x2]\n"),
                   std::string::npos);
     }
 }
@@ -279,13 +304,11 @@ TEST(Streaming, ReversedLinesLongerThanAPiece) {
     TempDir dir;
     std::string text =
         "first\n" + std::string(700000, 'x') + "\n" + mixed_text(300000) + std::string(300000, 'y');
-    std::string file = dir.write("long.txt", text);
+    dir.write("long.txt", text);
     dir.age("long.txt");
-    RunResult whole = run_path({file, "-r"}, false);
-    RunResult fast = run_path({file, "-r"}, true);
-    EXPECT_EQ(whole.status, 0);
-    EXPECT_TRUE(fast.out == whole.out) << fast.out.size() << " vs " << whole.out.size() << " bytes";
-    EXPECT_EQ(fast.out.substr(0, 300001), std::string(300000, 'y') + "\n");
+    const RunResult r = expect_stored("long lines", dir, {"long.txt", "-r"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, 300001), std::string(300000, 'y') + "\n");
 }
 
 TEST(Streaming, CollapsedRunsAcrossPieces) {
@@ -293,12 +316,9 @@ TEST(Streaming, CollapsedRunsAcrossPieces) {
     std::string text;
     for (int i = 0; i < 100000; ++i) text += "same\n";
     text += "other\nsame\nsame\nsame";
-    std::string file = dir.write("runs.txt", text);
+    dir.write("runs.txt", text);
     dir.age("runs.txt");
-    RunResult whole = run_path({file, "-u"}, false);
-    RunResult fast = run_path({file, "-u"}, true);
-    EXPECT_EQ(whole.out, "same [x100000]\nother\nsame [x3]\n");
-    EXPECT_EQ(fast.out, whole.out);
+    EXPECT_EQ(run_in(dir, {"runs.txt", "-u"}).out, "same [x100000]\nother\nsame [x3]\n");
 }
 
 TEST(Streaming, RawBytesAndBase64InPiecesMatchTheWholeFile) {
@@ -308,18 +328,14 @@ TEST(Streaming, RawBytesAndBase64InPiecesMatchTheWholeFile) {
         bytes.push_back(static_cast<char>((i * 2654435761u) >> 13));
     for (const auto& [name, content] :
          {std::pair<std::string, std::string>{"bin", bytes}, {"empty", ""}, {"one", "a"}}) {
-        std::string file = dir.write(name, content);
+        dir.write(name, content);
         for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"-B", "--b64e", file}, {"-B", file}, {"-B", "-n", file}}) {
-            RunResult whole = run_path(args, false);
-            RunResult fast = run_path(args, true);
-            EXPECT_EQ(whole.status, 0) << name << " " << args[1];
-            EXPECT_TRUE(fast.out == whole.out) << name << " " << args[1];
-            EXPECT_EQ(fast.err, whole.err) << name << " " << args[1];
+             {std::vector<std::string>{"-B", "--b64e", name}, {"-B", name}, {"-B", "-n", name}}) {
+            EXPECT_EQ(expect_stored("raw bytes", dir, args).status, 0) << name << " " << args[1];
         }
     }
-    EXPECT_EQ(run_path({"-B", "--b64e", dir.file("one")}, true).out, "YQ==\n");
-    EXPECT_TRUE(run_path({"-B", dir.file("bin")}, true).out == bytes);
+    EXPECT_EQ(run_in(dir, {"-B", "--b64e", "one"}).out, "YQ==\n");
+    EXPECT_TRUE(run_in(dir, {"-B", "bin"}).out == bytes);
 }
 
 TEST(Streaming, StringsOfRawPiecesMatchTheDecodedText) {
@@ -333,13 +349,11 @@ TEST(Streaming, StringsOfRawPiecesMatchTheDecodedText) {
         bytes.push_back(static_cast<char>((i * 2654435761u) >> 11));
         if (i % 7 == 0) bytes += texts[i % 8];
     }
-    std::string file = dir.write("mixed.bin", bytes);
+    dir.write("mixed.bin", bytes);
     dir.age("mixed.bin");
-    RunResult whole = run_path({file, "--strings"}, false);
-    RunResult fast = run_path({file, "--strings"}, true);
-    EXPECT_EQ(whole.status, 0);
-    EXPECT_TRUE(fast.out == whole.out) << fast.out.size() << " vs " << whole.out.size() << " bytes";
-    EXPECT_NE(fast.out.find("\ncolored text\n"), std::string::npos);
+    const RunResult r = expect_stored("strings", dir, {"mixed.bin", "--strings"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\ncolored text\n"), std::string::npos);
 }
 
 }  // namespace

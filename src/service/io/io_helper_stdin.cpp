@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "service/io/interrupt.hpp"
 #include "service/io/io_helper.hpp"
@@ -199,17 +200,19 @@ std::optional<std::string> stdin_as_unchanged_file() {
         named.st_ino != st.st_ino) {
         return std::nullopt;
     }
-    constexpr std::size_t PIECE = 1u << 20;
-    std::string piece(PIECE + 3, '\0');
+    // small pieces stay in the cache between the read and the three checks of their bytes
+    constexpr std::size_t PIECE = 1u << 17;
+    const std::unique_ptr<char[]> buffer(new char[PIECE + 3]);
+    char* const piece = buffer.get();
     std::size_t carried = 0;  // bytes of a character cut by the end of the last piece
     off_t offset = 0;
     for (;;) {
         check_interrupt();
-        const ssize_t n = ::pread(STDIN_FILENO, piece.data() + carried, PIECE, offset);
+        const ssize_t n = ::pread(STDIN_FILENO, piece + carried, PIECE, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
         const std::size_t size = carried + static_cast<std::size_t>(n);
-        std::string_view bytes(piece.data(), size);
+        std::string_view bytes(piece, size);
         if (offset == 0 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
         if (std::memchr(bytes.data(), '\r', size) != nullptr ||
             std::memchr(bytes.data(), '\x1a', size) != nullptr) {
@@ -218,7 +221,7 @@ std::optional<std::string> stdin_as_unchanged_file() {
         const std::size_t valid = utf8::valid_prefix_length(bytes);
         if (n == 0) return valid == size ? std::optional<std::string>(path) : std::nullopt;
         if (size - valid > 3) return std::nullopt;
-        std::memmove(piece.data(), piece.data() + valid, size - valid);
+        std::memmove(piece, piece + valid, size - valid);
         carried = size - valid;
         offset += n;
     }

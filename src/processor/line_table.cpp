@@ -152,12 +152,11 @@ void print_reversed(std::string_view text, bool other_line_ends) {
     }
 }
 
-/// Reads `size` bytes at `offset`; false on a read error or when the file ended early.
-bool read_at(int fd, long long offset, std::size_t size, std::string& into) {
-    into.resize(size);
+/// Reads `size` bytes at `offset` into `into`; false on a read error or when the file ended early.
+bool read_at(int fd, long long offset, std::size_t size, char* into) {
     std::size_t done = 0;
     while (done < size) {
-        ssize_t n = ::pread(fd, into.data() + done, size - done,
+        ssize_t n = ::pread(fd, into + done, size - done,
                             static_cast<off_t>(offset + static_cast<long long>(done)));
         if (n < 0 && errno == EINTR) {
             check_interrupt();
@@ -236,8 +235,9 @@ bool print_lines_backwards(AppContext& ctx, std::size_t index) {
     // it holds whole lines (no line end and no character is cut); the bytes before that LF wait,
     // in the order they were read, until the line they belong to is whole.
     std::vector<std::string> waiting;
-    std::string chunk;  // both buffers live across the pieces: no fresh memory for each
-    std::string piece;
+    // both buffers live across the pieces: no fresh memory for each
+    const std::unique_ptr<char[]> buffer(new char[BACKWARD_PIECE]);
+    std::string joined;  // a piece made of the chunk and what waits
     long long offset = st.st_size;
     bool started = false;
     while (offset > 0) {
@@ -245,33 +245,43 @@ bool print_lines_backwards(AppContext& ctx, std::size_t index) {
         const std::size_t size =
             static_cast<std::size_t>(std::min<long long>(offset, BACKWARD_PIECE));
         offset -= static_cast<long long>(size);
-        if (!read_at(fd, offset, size, chunk)) {
+        if (!read_at(fd, offset, size, buffer.get())) {
             if (!started) return false;
             break;  // the file shrank while read: what was read is printed
         }
+        const std::string_view chunk(buffer.get(), size);
         std::size_t cut = 0;
         if (offset > 0) {
             cut = chunk.find('\n');
-            if (cut == std::string::npos) {
-                waiting.push_back(chunk);
+            if (cut == std::string_view::npos) {
+                waiting.emplace_back(chunk);
                 continue;
             }
             ++cut;
         }
-        piece.assign(chunk, cut);
-        for (auto part = waiting.rbegin(); part != waiting.rend(); ++part) piece += *part;
-        waiting.clear();
-        waiting.emplace_back(chunk, 0, cut);
+        std::string_view piece = chunk.substr(cut);
+        if (!waiting.empty()) {
+            joined.assign(piece);
+            for (auto part = waiting.rbegin(); part != waiting.rend(); ++part) joined += *part;
+            waiting.clear();
+            piece = joined;
+        }
+        if (cut > 0) waiting.emplace_back(chunk.substr(0, cut));
         if (piece.empty()) continue;
 
         utf8::TextScan scan = utf8::scan_text(piece);
         if (!scan.valid) {
             // the fallback decoding changes nothing in valid text, so each piece can take it alone
             file.set_plaintext(false);
-            piece = decode(piece, "utf-8", fallback);
+            joined = decode(piece, "utf-8", fallback);
+            piece = joined;
             scan = utf8::scan_text(piece);
         }
-        if (strip && scan.escapes) piece = strip_ansi_text(piece);
+        std::string stripped;
+        if (strip && scan.escapes) {
+            stripped = strip_ansi_text(piece);
+            piece = stripped;
+        }
         started = true;
         print_reversed(piece, scan.other_line_ends);
     }

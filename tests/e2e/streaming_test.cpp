@@ -257,6 +257,51 @@ TEST(Streaming, InvalidTextAfterTheFirstPieceGivesTheWholePathOutput) {
     EXPECT_EQ(run_in(dir, {"bad.txt", "--plain"}).out, "");  // not text: skipped whole
 }
 
+/// Bytes that are not UTF-8 from the first one on, mixed with lines of text: bad bytes next to
+/// every kind of line end, NUL bytes, escape sequences, and piece borders inside runs of them.
+std::string binary_with_text(std::size_t approx_size) {
+    const char* texts[] = {"readable line with error in it\n",
+                           "\x1b[31mcolored\x1b[0m text\r\n",
+                           "caf\xc3\xa9 \xe2\x82\xac and a cut \xe2\x82\n",
+                           "lone \x80\x80 continuation\r",
+                           "nul \x00 byte\n",
+                           "255\n0x1f\n"};
+    std::string bytes = "\xff\xfe bad start\n";
+    for (std::size_t i = 0; bytes.size() < approx_size; ++i) {
+        bytes.push_back(static_cast<char>((i * 2654435761u) >> 13));
+        if (i % 5 == 0) bytes += texts[i % 6];
+    }
+    return bytes;
+}
+
+TEST(Streaming, BytesThatAreNotUtf8FromTheStart) {
+    TempDir dir;
+    dir.write("data.bin", binary_with_text(400000));
+    dir.age("data.bin");
+    TempDir ignoring;  // settings that drop bad bytes instead of replacing them
+    ignoring.write("velmora/vlx.config",
+                   "[COMMANDS]\n\n[CONSTS]\nignore_unknown_bytes = \"yes\"\n");
+    const std::vector<std::vector<std::string>> option_sets = {
+        {},          {"-n"},     {"find=error", "--nb"}, {"match=[a-z]+", "-g"},
+        {"-e"},      {"--chr"},  {"--eol"},              {"[2:8]"},
+        {"--dec"},   {"-u"},     {"-r"},                 {"-p"},
+        {"-b", "-n"}, {"trunc=5:4000:3"}, {"trunc=-20:"}, {"-l", "--fp"},
+    };
+    for (const auto& options : option_sets) {
+        std::vector<std::string> args{"data.bin"};
+        args.insert(args.end(), options.begin(), options.end());
+        EXPECT_EQ(expect_stored("not utf-8", dir, args).status, 0);
+    }
+    for (const auto& options : {std::vector<std::string>{}, {"-n"}, {"find=error", "-g"}}) {
+        std::vector<std::string> args{"data.bin"};
+        args.insert(args.end(), options.begin(), options.end());
+        expect_stored("not utf-8, bad bytes dropped", dir, args, ignoring.path().string());
+    }
+    EXPECT_EQ(run_in(dir, {"data.bin", "--plain"}).out, "");  // not text: skipped whole
+    const std::string shown = run_in(dir, {"data.bin"}).out;
+    EXPECT_EQ(shown.substr(0, 17), "\xef\xbf\xbd\xef\xbf\xbd bad start\n");
+}
+
 // -r, -u and --sort alone print from one table of views over the file.
 TEST(Streaming, ReorderedLinesMatchTheWholePath) {
     TempDir dir;

@@ -381,27 +381,20 @@ ErrorMode fallback_mode(const AppContext& ctx) {
 }
 
 /// The text of a file's pieces read as UTF-8: each piece as it is while the file is valid; from
-/// the first piece that is not on, every piece decoded with the fallback, which gives the same
-/// text for the valid part before. A file whose first piece is not UTF-8 is left to the whole
-/// path.
+/// the first piece that is not on, every piece decoded with the fallback. Pieces end after a
+/// line end, which no character spans, so this is the text the whole file decoded at once gives.
 class PieceText {
   public:
     explicit PieceText(ErrorMode fallback) : fallback_(fallback) {}
-    /// The text of the next piece (kept in `decoded` when it had to be decoded) and its scan;
-    /// nothing when it is the first piece and not UTF-8.
-    std::optional<std::string_view> next(std::string_view piece, std::string& decoded,
-                                         utf8::TextScan& scan) {
+    /// The text of the next piece (kept in `decoded` when it had to be decoded) and its scan.
+    std::string_view next(std::string_view piece, std::string& decoded, utf8::TextScan& scan) {
         // one look at the piece tells whether it is text, and which slower steps it needs
         scan = utf8::scan_text(piece);
-        if (valid_ && !scan.valid) {
-            if (!started_) return std::nullopt;
-            valid_ = false;
-        }
-        started_ = true;
+        if (valid_ && !scan.valid) valid_ = false;
         if (valid_) return piece;
         decoded = decode(piece, "utf-8", fallback_);
         scan = utf8::scan_text(decoded);
-        return std::string_view(decoded);
+        return decoded;
     }
     /// Whether every piece so far was valid UTF-8.
     bool valid() const { return valid_; }
@@ -409,7 +402,6 @@ class PieceText {
   private:
     ErrorMode fallback_;
     bool valid_ = true;
-    bool started_ = false;
 };
 
 /// Writes the lines of one input, handed over a piece of whole lines at a time, through the steps
@@ -450,14 +442,11 @@ class PieceWriter {
     bool done() const { return done_; }
 
     /// Writes a piece of whole lines (the last piece: what is left). `file` >= 0: the piece is
-    /// the bytes of that regular file from `offset` on. False, having printed nothing, when the
-    /// first piece is not UTF-8: the whole path then decides.
-    bool write(std::string_view piece, int file = -1, long long offset = 0) {
+    /// the bytes of that regular file from `offset` on.
+    void write(std::string_view piece, int file = -1, long long offset = 0) {
         utf8::TextScan scan;
         std::string decoded;
-        const std::optional<std::string_view> text = text_.next(piece, decoded, scan);
-        if (!text) return false;
-        piece = *text;
+        piece = text_.next(piece, decoded, scan);
         if (!text_.valid()) ctx_.u_files[index_].set_plaintext(false);
         std::string stripped;
         const bool no_escapes = !scan.escapes;
@@ -503,16 +492,15 @@ class PieceWriter {
             if (!range_) {
                 ctx_.content = ContentBuffer::from_lines(std::move(lines));
                 edit_content(ctx_, static_cast<long long>(index_), first);
-                return true;
+                return;
             }
             done_ = (*range_)[1] && line_offset_ >= *(*range_)[1];
             const std::optional<Slice> part = range_within(*range_, first, count);
-            if (!part) return true;
+            if (!part) return;
             ctx_.content = ContentBuffer::from_lines(std::move(lines));
             const RangeOverride override(ctx_.arg_parser->file_truncate, *part);
             edit_content(ctx_, static_cast<long long>(index_), first);
         }
-        return true;
     }
 
     /// Prints what the steps held back and notes what was found.
@@ -763,18 +751,15 @@ bool is_unformattable(const AppContext& ctx, std::size_t index) {
 }
 
 /// The number of lines the pieces of the file split into (as PieceWriter splits them), with the
-/// file read again from its start afterwards; nothing when its start is not UTF-8 (the whole
-/// path decides then) or it cannot be read.
+/// file read again from its start afterwards; nothing when it cannot be read again.
 std::optional<long long> count_lines(int fd, ErrorMode fallback) {
     PieceReader reader(fd);
     PieceText text(fallback);
     long long lines = 0;
-    const bool read_through = for_each_line_piece(reader, [&](std::string_view piece) {
+    for_each_line_piece(reader, [&](std::string_view piece) {
         utf8::TextScan scan;
         std::string decoded;
-        const std::optional<std::string_view> next = text.next(piece, decoded, scan);
-        if (!next) return false;
-        piece = *next;
+        piece = text.next(piece, decoded, scan);
         if (scan.other_line_ends) {
             lines += static_cast<long long>(split_lines(piece).size());
         } else {
@@ -784,7 +769,7 @@ std::optional<long long> count_lines(int fd, ErrorMode fallback) {
         }
         return true;
     });
-    if (!read_through || ::lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
+    if (::lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
     return lines;
 }
 
@@ -828,7 +813,7 @@ void write_decoded_pieces(int fd, const std::string& encoding, PieceWriter& writ
 }
 
 /// Processes the file in pieces. Returns false, having printed nothing, when the file cannot be
-/// read or its first piece is not valid UTF-8. `unformatted`: --sf is active and the file was
+/// read or the whole path must tell about it. `unformatted`: --sf is active and the file was
 /// found to be neither JSON nor XML.
 bool stream_file(AppContext& ctx, std::size_t index, bool unformatted = false) {
     File& file = ctx.u_files[index];
@@ -867,11 +852,10 @@ bool stream_file(AppContext& ctx, std::size_t index, bool unformatted = false) {
     PieceReader reader(fd);
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const bool read_through = for_each_line_piece(reader, [&](std::string_view piece) {
-        // past the end of the line range the rest of the file is not read
-        return writer.write(piece, regular ? fd : -1, reader.unconsumed_offset()) && !writer.done();
+    for_each_line_piece(reader, [&](std::string_view piece) {
+        writer.write(piece, regular ? fd : -1, reader.unconsumed_offset());
+        return !writer.done();  // past the end of the line range the rest is not read
     });
-    if (!read_through && !writer.done()) return false;
     writer.finish();
     return true;
 }

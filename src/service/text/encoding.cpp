@@ -131,6 +131,19 @@ std::string char_escape(char32_t cp) {
 
 // ---- UTF-8 -------------------------------------------------------------------------------
 
+// The length of the valid UTF-8 at the start of `rest`, just after a fault. In binary data the
+// next fault is usually a few bytes on: a short look comes first, so that each fault does not
+// pay for a vector pass over a long stretch.
+std::size_t valid_run_after_fault(std::string_view rest) {
+    constexpr std::size_t NEAR = 64;
+    if (rest.size() > NEAR) {
+        const std::size_t near = utf8::valid_prefix_length(rest.substr(0, NEAR));
+        // a stop this far from the window's end is a fault, not a character cut by the window
+        if (near + 4 <= NEAR) return near;
+    }
+    return utf8::valid_prefix_length(rest);
+}
+
 // Decodes `in` (whose first byte is at `base` in the whole input), appending to `out`. When not
 // `final`, an incomplete character at the end is left alone; returns the bytes consumed.
 std::size_t utf8_decode_append(std::string_view in, bool final, ErrorMode mode, std::string& out,
@@ -138,7 +151,7 @@ std::size_t utf8_decode_append(std::string_view in, bool final, ErrorMode mode, 
     std::size_t i = 0;
     const std::size_t n = in.size();
     while (i < n) {
-        std::size_t valid = utf8::valid_prefix_length(in.substr(i));
+        std::size_t valid = valid_run_after_fault(in.substr(i));
         out.append(in.data() + i, valid);
         i += valid;
         if (i == n) break;

@@ -10,6 +10,7 @@
 
 #include "const/argconstants.hpp"
 #include "processor/file_stream.hpp"
+#include "processor/stdin_stream.hpp"
 #include "processor/line_table.hpp"
 #include "processor/output.hpp"
 #include "processor/transformations.hpp"

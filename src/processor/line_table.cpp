@@ -14,7 +14,7 @@
 
 #include "const/argconstants.hpp"
 #include "processor/file_loop.hpp"
-#include "processor/file_stream.hpp"
+#include "processor/piece_route.hpp"
 #include "processor/prefixes.hpp"
 #include "processor/transformations.hpp"
 #include "service/archive/archive_viewer.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "const/argconstants.hpp"
-#include "processor/file_stream.hpp"
+#include "processor/piece_route.hpp"
 #include "processor/output.hpp"
 #include "service/query/ansi_line.hpp"
 #include "service/io/output.hpp"

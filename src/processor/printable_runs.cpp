@@ -1,5 +1,11 @@
 #include "processor/printable_runs.hpp"
 
+#include <cstring>
+
+#include "processor/file_loop.hpp"
+#include "service/text/text_escapes.hpp"
+#include "service/text/utf8_simd.hpp"
+
 namespace velmora {
 
 namespace {
@@ -86,5 +92,32 @@ std::size_t PrintableRunWriter::feed(std::string_view bytes, bool more_follows) 
 }
 
 void PrintableRunWriter::finish() { end_run(); }
+
+namespace {
+
+std::size_t min_length(const AppContext& ctx) {
+    return static_cast<std::size_t>(ctx.const_dic.integer(DKW::STRINGS_MIN_SEQUENCE_LENGTH));
+}
+
+}  // namespace
+
+StringsPrinter::StringsPrinter(const AppContext& ctx)
+    : strip_(!out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE)),
+      strings_(min_length(ctx), ctx.const_dic.text(DKW::STRINGS_DELIMETER)),
+      runs_(out(), min_length(ctx), strip_) {}
+
+bool StringsPrinter::feed_lines(std::string_view piece) {
+    std::string stripped;
+    if (strip_ && std::memchr(piece.data(), '\x1b', piece.size()) != nullptr) {
+        stripped = strip_ansi_text(piece);
+        piece = stripped;
+    }
+    const auto sink = [](std::string_view line) {
+        out().write(line);
+        out().put('\n');
+    };
+    for (std::string_view line : split_lines(piece)) strings_.each(line, sink);
+    return utf8::scan_text(piece).valid;
+}
 
 }  // namespace velmora

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "domain/app_context.hpp"
+#include "service/bytes/strings_extractor.hpp"
 #include "service/io/output.hpp"
 
 namespace velmora {
@@ -31,6 +33,29 @@ class PrintableRunWriter {
     bool skip_escapes_;
     std::string pending_;   // the start of a run while it is shorter than the minimum
     bool writing_ = false;  // the run reached the minimum and is being written
+};
+
+/// --strings over text handed over a piece at a time. When each run is an output line of its
+/// own, runs are written as they are found and pieces may end anywhere between characters;
+/// otherwise a piece holds whole lines, and the runs of each line are joined by the delimiter.
+class StringsPrinter {
+  public:
+    explicit StringsPrinter(const AppContext& ctx);
+
+    bool runs_alone() const { return strings_.rows_are_runs(); }
+    /// With runs_alone: takes bytes of whole characters; returns how many it used (the rest may
+    /// start an escape sequence and comes again with what follows).
+    std::size_t feed_runs(std::string_view bytes, bool more) { return runs_.feed(bytes, more); }
+    /// Otherwise: takes a piece of whole lines; returns whether it was valid UTF-8.
+    bool feed_lines(std::string_view piece);
+    void finish() {
+        if (runs_alone()) runs_.finish();
+    }
+
+  private:
+    bool strip_;
+    StringLines strings_;
+    PrintableRunWriter runs_;
 };
 
 }  // namespace velmora

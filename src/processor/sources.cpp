@@ -8,7 +8,7 @@
 #include <set>
 
 #include "const/argconstants.hpp"
-#include "processor/file_stream.hpp"
+#include "processor/piece_route.hpp"
 #include "processor/registry.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/io/io_posix.hpp"
@@ -96,7 +96,7 @@ void materialize_context_sources(AppContext& ctx, TmpFileHelper& tmp_files) {
         }
         ctx.u_files.set_temp_files_url(url_files);
     }
-    if (can_stream_stdin(ctx)) {
+    if (stdin_streams(ctx)) {
         // An empty name opens nothing: the file loop reads standard input itself.
         ctx.known_files.push_back(std::string());
         ctx.u_files.set_streamed_stdin(std::string());

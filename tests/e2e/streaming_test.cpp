@@ -282,10 +282,22 @@ TEST(Streaming, BytesThatAreNotUtf8FromTheStart) {
     ignoring.write("velmora/vlx.config",
                    "[COMMANDS]\n\n[CONSTS]\nignore_unknown_bytes = \"yes\"\n");
     const std::vector<std::vector<std::string>> option_sets = {
-        {},          {"-n"},     {"find=error", "--nb"}, {"match=[a-z]+", "-g"},
-        {"-e"},      {"--chr"},  {"--eol"},              {"[2:8]"},
-        {"--dec"},   {"-u"},     {"-r"},                 {"-p"},
-        {"-b", "-n"}, {"trunc=5:4000:3"}, {"trunc=-20:"}, {"-l", "--fp"},
+        {},
+        {"-n"},
+        {"find=error", "--nb"},
+        {"match=[a-z]+", "-g"},
+        {"-e"},
+        {"--chr"},
+        {"--eol"},
+        {"[2:8]"},
+        {"--dec"},
+        {"-u"},
+        {"-r"},
+        {"-p"},
+        {"-b", "-n"},
+        {"trunc=5:4000:3"},
+        {"trunc=-20:"},
+        {"-l", "--fp"},
     };
     for (const auto& options : option_sets) {
         std::vector<std::string> args{"data.bin"};

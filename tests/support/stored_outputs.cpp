@@ -11,7 +11,7 @@ namespace velmora::test {
 
 std::string sha256_hex(std::string_view bytes) {
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
-                                                                       EVP_MD_CTX_free);
+                                                                      EVP_MD_CTX_free);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);

@@ -1,0 +1,42 @@
+#pragma once
+// Which way an input is printed is decided by the run's option set, never by its size: line by
+// line a piece at a time, as printable runs, as raw bytes, reordered through a table of line
+// views, or whole where a step needs every line at once (reordering mixed with other line
+// actions, grep context lines, formatting, a range that steps backwards).
+
+#include "domain/app_context.hpp"
+
+namespace velmora {
+
+enum class PieceRoute {
+    LINES,              ///< line by line, a piece of whole lines at a time
+    UNFORMATTED_LINES,  ///< as LINES, once --sf is found to leave the file as it is
+    PRINTABLE_RUNS,     ///< --strings: the printable runs of the bytes
+    RAW_BYTES,          ///< -B: the bytes as they are, or their base64 text
+    REORDERED,          ///< -r, -u, --sort, --sortl: a table of line views over the file
+    BACKWARDS,          ///< -r alone: read from the end
+    WHOLE,              ///< the whole content at once
+};
+
+/// The route the run's option set takes for files.
+PieceRoute piece_route(const AppContext& ctx);
+/// Whether standard input is printed as it arrives, without a file standing for it.
+bool stdin_streams(const AppContext& ctx);
+
+/// Whether the option leaves every line as it is (debug output, sources, reports and the like).
+bool is_neutral_option(int id);
+/// Whether `id` is given once and is the only option that changes lines (line numbers apart,
+/// when `with_numbers`), and no query is given.
+bool is_only_line_action(const AppContext& ctx, int id, bool with_numbers);
+/// Whether a line range (trunc=) is given.
+bool has_range(const ArgParser& parser);
+/// Whether the line range can be taken piece by piece: none, or one counted from the start with
+/// a positive step. Positions from the end need the line count first.
+bool range_goes_forward(const ArgParser& parser);
+/// Whether every line of the run prints exactly as read, apart from a line number.
+/// `unformatted`: --sf was found to leave the file as it is.
+bool is_plain(const AppContext& ctx, bool unformatted);
+/// Whether the lines can go straight to the query printer, without a content buffer.
+bool prints_queries_only(const AppContext& ctx, bool unformatted);
+
+}  // namespace velmora

@@ -1,0 +1,95 @@
+#pragma once
+// The lines of one input, handed over a piece of whole lines at a time, go through the steps that
+// the active options take line by line: line numbers, the line range, -u, -p, the query printer
+// and the line actions. The output is the same as the input read whole.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "domain/app_context.hpp"
+#include "processor/emitter.hpp"
+#include "processor/line_table.hpp"
+#include "processor/peek_printer.hpp"
+#include "processor/prefixes.hpp"
+#include "processor/query_printer.hpp"
+#include "service/text/encoding.hpp"
+#include "service/text/utf8_simd.hpp"
+
+namespace velmora {
+
+/// How bytes that are not UTF-8 are decoded once a file turned out not to be.
+ErrorMode fallback_mode(const AppContext& ctx);
+
+/// The range with positions counted from the end turned into positions from the start, for a
+/// text of `lines` lines (as the content steps take a range over them).
+Slice range_from_start(const Slice& range, long long lines);
+
+/// The text of a file's pieces read as UTF-8: each piece as it is while the file is valid; from
+/// the first piece that is not on, every piece decoded with the fallback. Pieces end after a
+/// line end, which no character spans, so this is the text the whole file decoded at once gives.
+class PieceText {
+  public:
+    explicit PieceText(ErrorMode fallback) : fallback_(fallback) {}
+    /// The text of the next piece (kept in `decoded` when it had to be decoded) and its scan.
+    std::string_view next(std::string_view piece, std::string& decoded, utf8::TextScan& scan) {
+        // one look at the piece tells whether it is text, and which slower steps it needs
+        scan = utf8::scan_text(piece);
+        if (valid_ && !scan.valid) valid_ = false;
+        if (valid_) return piece;
+        decoded = decode(piece, "utf-8", fallback_);
+        scan = utf8::scan_text(decoded);
+        return decoded;
+    }
+    /// Whether every piece so far was valid UTF-8.
+    bool valid() const { return valid_; }
+
+  private:
+    ErrorMode fallback_;
+    bool valid_ = true;
+};
+
+/// Writes the lines of one input, handed over a piece of whole lines at a time, through the steps
+/// that the active options take line by line: the same output as the input read whole.
+class PieceWriter {
+  public:
+    /// `range`: the run's line range with its positions counted from the start, when they were
+    /// not already.
+    PieceWriter(AppContext& ctx, std::size_t index, bool unformatted,
+                std::optional<Slice> range = std::nullopt);
+
+    /// Whether the option set can go in pieces at all.
+    bool usable() const { return usable_; }
+    /// Whether the line range ended: no later line can be printed.
+    bool done() const { return done_; }
+
+    /// Writes a piece of whole lines (the last piece: what is left). `file` >= 0: the piece is
+    /// the bytes of that regular file from `offset` on.
+    void write(std::string_view piece, int file = -1, long long offset = 0);
+
+    /// Prints what the steps held back and notes what was found.
+    void finish();
+
+  private:
+    AppContext& ctx_;
+    std::size_t index_;
+    bool strip_;
+    std::optional<Slice> range_;  // the run's line range (trunc=), taken piece by piece
+    bool plain_;
+    bool squeeze_;
+    LineSqueezer squeezer_;
+    bool peek_;
+    PeekPrinter peeker_;
+    bool keep_ends_;
+    bool numbered_;
+    PieceText text_;
+    LinePrefixWriter prefixes_;
+    CountingPrefix prefix_;
+    Emitter emit_;
+    std::optional<QueryLinePrinter> queries_;
+    bool usable_ = true;
+    bool done_ = false;
+    long long line_offset_ = 0;
+};
+}  // namespace velmora

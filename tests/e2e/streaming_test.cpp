@@ -334,7 +334,23 @@ TEST(Streaming, ReorderedLinesMatchTheWholePath) {
         {"-r", "--sortl", "--sort"},
         {"-n", "-r"},
         {"-u", "-n", "--sort"},
+        // queries print the reordered rows
+        {"-u", "find=alpha", "--nb"},
+        {"--sort", "-g", "find=a"},
+        {"-r", "-n", "match=[0-9]+|zeta", "-g"},
+        {"-u", "FIND=BETA", "-G"},
+        {"--sortl", "find=\xc3\x9f", "--nk"},
+        {"-r", "-g"},
+        {"-u", "-r", "find=e", "find=a", "-n", "--nb"},
+        {"--sort", "find=nothing here"},
     };
+    // colors kept on the pipe, and grep with context lines
+    TempDir colored;
+    colored.write("velmora/vlx.config", "[COMMANDS]\n\n[CONSTS]\nstrip_color_on_pipe = \"no\"\n");
+    TempDir context;
+    context.write("velmora/vlx.config", "[COMMANDS]\n\n[CONSTS]\ngrep_context_lines = 1\n");
+    const std::vector<std::vector<std::string>> configured_sets = {
+        {"-u", "find=alpha", "--nb"}, {"--sort", "-n", "-g", "find=e"}, {"-r", "-u"}};
     // LF line ends only, other line ends among them, and each without a final line end
     for (const char* extra : {"", "crlf\r\n", "", "form\ffeed\n"}) {
         std::string text;
@@ -350,6 +366,12 @@ TEST(Streaming, ReorderedLinesMatchTheWholePath) {
             std::vector<std::string> args{name};
             args.insert(args.end(), options.begin(), options.end());
             EXPECT_EQ(expect_stored("reordered", dir, args).status, 0) << extra;
+        }
+        for (const auto& options : configured_sets) {
+            std::vector<std::string> args{name};
+            args.insert(args.end(), options.begin(), options.end());
+            expect_stored("reordered in color", dir, args, colored.path().string());
+            expect_stored("reordered with context", dir, args, context.path().string());
         }
         // the counters of -u
         EXPECT_NE(run_in(dir, {name, "-u"}).out.find("beta [x2]\nAlpha\nalpha [x2]\n"),

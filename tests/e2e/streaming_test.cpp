@@ -348,7 +348,7 @@ TEST(Streaming, ReorderedLinesMatchTheWholePath) {
     TempDir colored;
     colored.write("velmora/vlx.config", "[COMMANDS]\n\n[CONSTS]\nstrip_color_on_pipe = \"no\"\n");
     TempDir context;
-    context.write("velmora/vlx.config", "[COMMANDS]\n\n[CONSTS]\ngrep_context_lines = 1\n");
+    context.write("velmora/vlx.config", "[COMMANDS]\n\n[CONSTS]\ngrep_context_lines = \"1\"\n");
     const std::vector<std::vector<std::string>> configured_sets = {
         {"-u", "find=alpha", "--nb"}, {"--sort", "-n", "-g", "find=e"}, {"-r", "-u"}};
     // LF line ends only, other line ends among them, and each without a final line end

@@ -15,7 +15,9 @@
 #include "const/argconstants.hpp"
 #include "processor/file_loop.hpp"
 #include "processor/piece_route.hpp"
+#include "processor/emitter.hpp"
 #include "processor/prefixes.hpp"
+#include "processor/query_printer.hpp"
 #include "processor/transformations.hpp"
 #include "service/archive/archive_viewer.hpp"
 #include "service/text/case_fold.hpp"
@@ -33,9 +35,23 @@ namespace velmora {
 namespace {
 
 constexpr int REORDERING[] = {ARGS_REVERSE, ARGS_SQUEEZE, ARGS_SORT, ARGS_SSORT};
+// Options that the query printer carries out on the rows once they are in their order.
+constexpr int QUERY_PRINTING[] = {ARGS_GREP, ARGS_GREP_ONLY, ARGS_NOKEYWORD};
 
 bool is_reordering(int id) {
     return std::find(std::begin(REORDERING), std::end(REORDERING), id) != std::end(REORDERING);
+}
+
+bool is_query_printing(int id) {
+    return std::find(std::begin(QUERY_PRINTING), std::end(QUERY_PRINTING), id) !=
+           std::end(QUERY_PRINTING);
+}
+
+/// Whether the rows go out through the query printer: queries or grep are given.
+bool prints_queries(const AppContext& ctx) {
+    return !ctx.arg_parser->file_queries.empty() ||
+           std::any_of(ctx.u_args.begin(), ctx.u_args.end(),
+                       [](const ArgPair& p) { return is_query_printing(p.id); });
 }
 
 struct TableRow {
@@ -211,7 +227,7 @@ void LineSqueezer::finish() {
 
 bool reverses_only(const AppContext& ctx) {
     // -r alone reads from the end, before the numbers of the lines are known
-    if (ctx.u_args[ARGS_NUMBER]) return false;
+    if (ctx.u_args[ARGS_NUMBER] || prints_queries(ctx)) return false;
     return std::none_of(ctx.u_args.begin(), ctx.u_args.end(), [](const ArgPair& p) {
         return is_reordering(p.id) && p.id != ARGS_REVERSE;
     });
@@ -289,8 +305,7 @@ bool print_lines_backwards(AppContext& ctx, std::size_t index) {
 }
 
 bool can_reorder_lines(const AppContext& ctx) {
-    if (!is_utf8_name(ctx.arg_parser->file_encoding) || !ctx.arg_parser->file_queries.empty())
-        return false;
+    if (!is_utf8_name(ctx.arg_parser->file_encoding)) return false;
     const Slice& range = ctx.arg_parser->file_truncate;
     if (range[0] || range[1] || range[2]) return false;
     int seen[std::size(REORDERING)] = {};
@@ -302,7 +317,7 @@ bool can_reorder_lines(const AppContext& ctx) {
                               std::begin(REORDERING)];
             if (++count > 1) return false;
             any = true;
-        } else if (p.id != ARGS_NUMBER && !is_neutral_option(p.id)) {
+        } else if (p.id != ARGS_NUMBER && !is_neutral_option(p.id) && !is_query_printing(p.id)) {
             return false;
         }
     }
@@ -337,6 +352,24 @@ bool print_reordered_lines(AppContext& ctx, std::size_t index) {
     const bool numbered = ctx.u_args[ARGS_NUMBER];
     const LinePrefixWriter prefixes(ctx, static_cast<long long>(index) + 1);
     std::string prefix;
+    if (prints_queries(ctx)) {
+        // the rows in their new order, each with the counter of -u as its suffix
+        Emitter emit(nullptr);
+        QueryLinePrinter printer(ctx, emit);
+        std::string suffix;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            check_interrupt();
+            const TableRow& row = rows[i];
+            prefix.clear();
+            if (numbered) prefixes.append(prefix, static_cast<long long>(row.number));
+            suffix.clear();
+            if (counters && row.repeats > 1)
+                suffix = " " + color + "[x" + std::to_string(row.repeats) + "]" + reset;
+            printer.line(prefix, row.line, suffix, static_cast<long long>(i));
+        }
+        ctx.u_files[index].set_contains_queried(printer.any_hit());
+        return true;
+    }
     for (const TableRow& row : rows) {
         if (numbered) {
             prefix.clear();

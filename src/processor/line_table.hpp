@@ -1,7 +1,8 @@
 #pragma once
-// Runs whose only line actions reorder or collapse lines (-r, -u, --sort) print straight from
-// one buffer of the file's text: the lines are views into it and move as small records, with no
-// copy of a line and no row objects. The output is the same as the whole-content path gives.
+// Runs whose only line actions reorder or collapse lines (-r, -u, --sort, --sortl) print straight
+// from one buffer of the file's text: the lines are views into it and move as small records, with
+// no copy of a line and no row objects; line numbers, queries and grep are applied to the rows in
+// their new order. The output is the same as the whole-content path gives.
 
 #include <cstddef>
 #include <string>

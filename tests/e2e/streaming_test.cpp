@@ -136,27 +136,46 @@ TEST_P(PiecesOfText, GiveTheSameOutputAsTheWholeFile) {
         {"trunc=10:-10:1000"},
         {"trunc=-999999999:"},
     };
-    // Highlighted queries in color: the lines without escape sequences mark bytes directly.
-    TempDir colored;
-    colored.write("velmora/vlx.config", "[COMMANDS]\n\n[CONSTS]\nstrip_color_on_pipe = \"no\"\n");
-    const std::vector<std::vector<std::string>> colored_sets = {
-        {"find=e", "-n", "--nb"},
-        {"find=line", "match=[0-9]+|\\w+ch", "-g", "-n"},
-        {"FIND=ERROR", "find=", "--nb"},
-        {"find=error", "--nc", "-g"},
-        {"find=日本", "-G"},
+    // Highlighted queries in color (the lines without escape sequences mark bytes directly), and
+    // grep with context lines, which reach across piece borders.
+    struct Configured {
+        const char* label;
+        const char* consts;  // settings, or none
+        std::vector<std::vector<std::string>> sets;
     };
-    const std::size_t uncolored = option_sets.size();
-    std::vector<std::vector<std::string>> all_sets = option_sets;
-    all_sets.insert(all_sets.end(), colored_sets.begin(), colored_sets.end());
-    for (std::size_t set = 0; set < all_sets.size(); ++set) {
-        const auto& options = all_sets[set];
-        const bool plain = set < uncolored;
-        std::vector<std::string> args{"text.txt"};
-        args.insert(args.end(), options.begin(), options.end());
-        const RunResult r = expect_stored(input + (plain ? "" : " in color"), dir, args,
-                                          plain ? std::string() : colored.path().string());
-        EXPECT_EQ(r.status, 0);
+    const Configured configured[] = {
+        {"", "", option_sets},
+        {" in color",
+         "strip_color_on_pipe = \"no\"\n",
+         {
+             {"find=e", "-n", "--nb"},
+             {"find=line", "match=[0-9]+|\\w+ch", "-g", "-n"},
+             {"FIND=ERROR", "find=", "--nb"},
+             {"find=error", "--nc", "-g"},
+             {"find=日本", "-G"},
+         }},
+        {" with context",
+         "grep_context_lines = \"2\"\n",
+         {
+             {"find=error", "-g"},
+             {"match=[0-9]+", "-g", "-n"},
+             {"FIND=ERROR", "-G", "-n"},
+             {"find=zürich", "-g", "trunc=100:9000"},
+             {"find=1/0", "-g", "-e"},
+             {"find=🎉", "-g"},
+         }},
+    };
+    for (const Configured& c : configured) {
+        TempDir config;
+        if (*c.consts != '\0')
+            config.write("velmora/vlx.config", std::string("[COMMANDS]\n\n[CONSTS]\n") + c.consts);
+        for (const auto& options : c.sets) {
+            std::vector<std::string> args{"text.txt"};
+            args.insert(args.end(), options.begin(), options.end());
+            const RunResult r = expect_stored(input + c.label, dir, args,
+                                              *c.consts != '\0' ? config.path().string() : "");
+            EXPECT_EQ(r.status, 0);
+        }
     }
 }
 

@@ -153,8 +153,11 @@ bool goes_line_by_line(const AppContext& ctx) {
     if (squeezes_only(ctx) || peeks_only(ctx)) return !has_range(parser);
     if (!range_keeps_order(parser)) return false;
     if (!only(ctx.u_args, PER_LINE_OPTIONS)) return false;
-    // grep context lines look across rows
-    return !(ctx.u_args[ARGS_GREP] && ctx.const_dic.integer(DKW::GREP_CONTEXT_LINES) > 0);
+    // grep context lines look across rows: the query printer keeps them from piece to piece,
+    // the content steps taken on each piece could not
+    if (ctx.u_args[ARGS_GREP] && ctx.const_dic.integer(DKW::GREP_CONTEXT_LINES) > 0)
+        return !has_range(parser) && prints_queries_only(ctx, false);
+    return true;
 }
 
 /// Whether --strings is the only option that changes lines (decoding that replaces bad bytes).

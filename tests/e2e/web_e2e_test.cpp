@@ -2,15 +2,14 @@
 // against a server of our own on 127.0.0.1. No test reaches any other address.
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sys/resource.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "const/build_info.hpp"
 #include "local_http_server.hpp"
 #include "run_binary.hpp"
+#include "sha256.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora::test {
@@ -134,36 +133,13 @@ TEST_F(UrlSourceE2E, AddressIsTheDisplayNameOfItsContent) {
     EXPECT_NE(r.out.find("one b"), std::string::npos) << r.out;
 }
 
-std::string sha256_of_repeated(const std::string& unit, std::size_t size) {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
-    std::string chunk;
-    while (chunk.size() < 65536) chunk += unit;
-    for (std::size_t done = 0; done < size;) {
-        std::size_t n = std::min(chunk.size(), size - done);
-        EVP_DigestUpdate(ctx, chunk.data(), n);
-        done += n;
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(ctx, digest, &len);
-    EVP_MD_CTX_free(ctx);
-    std::string hex;
-    char byte[3];
-    for (unsigned int i = 0; i < len; ++i) {
-        std::snprintf(byte, sizeof byte, "%02x", digest[i]);
-        hex += byte;
-    }
-    return hex;
-}
-
 TEST_F(UrlSourceE2E, LargeResponseIsStreamedToTheFileNotHeldInMemory) {
     RunOptions options = local_options();
     options.timeout = std::chrono::seconds(60);
     RunResult r = run_vlx({"-U", server_.url("/big"), "-m"}, options);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(sha256_of_repeated("0123456789abcdefghijklmnopqrstuvwxyz\n", 100u << 20)),
+    EXPECT_NE(r.out.find(sha256_hex("0123456789abcdefghijklmnopqrstuvwxyz\n", 100u << 20)),
               std::string::npos)
         << r.out;
     rusage usage{};

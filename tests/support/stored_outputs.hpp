@@ -22,7 +22,4 @@ class StoredOutputs {
     std::map<std::string, std::string> records_;  // label -> "size<TAB>digest"
 };
 
-/// The SHA-256 of `bytes`, in lower-case hexadecimal.
-std::string sha256_hex(std::string_view bytes);
-
 }  // namespace velmora::test

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "const/argconstants.hpp"
+#include "processor/emitter.hpp"
 #include "processor/file_loop.hpp"
 #include "processor/piece_route.hpp"
-#include "processor/emitter.hpp"
 #include "processor/prefixes.hpp"
 #include "processor/query_printer.hpp"
 #include "processor/transformations.hpp"

@@ -1,5 +1,6 @@
 #include "processor/piece_writer.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>

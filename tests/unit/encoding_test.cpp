@@ -280,6 +280,12 @@ TEST(Decode, MatchesPythonOnRandomBytes) {
     };
     std::vector<std::string> inputs;
     for (int k = 0; k < 3000; ++k) inputs.push_back(test::random_text(rng, pool, 8));
+    // longer inputs, where a fault follows a valid run of any length, near and past 64 bytes
+    const std::vector<std::string> ascii = {"a", "Z", "\n", "\xc3\xa4"};
+    for (int k = 0; k < 300; ++k) {
+        inputs.push_back(test::random_text(rng, ascii, 70) + test::random_text(rng, pool, 4) +
+                         test::random_text(rng, ascii, 70) + test::random_text(rng, pool, 60));
+    }
     const char* script =
         "for b in cases:\n"
         "    out = []\n"

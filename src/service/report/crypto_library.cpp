@@ -23,8 +23,8 @@ CryptoApi load_crypto_api(const std::string& library) {
     decltype(&::OPENSSL_init_crypto) init = nullptr;
     crypto.resolve("OPENSSL_init_crypto", init);
     // The digests come from the built-in default provider: the system's OpenSSL configuration
-    // (read at the first use otherwise) has nothing to say about them, and the process ends
-    // right after the report, so the library's clean-up at exit is skipped too.
+    // (read at the first use otherwise) has nothing to say about them, and the library's
+    // clean-up at exit frees nothing that the end of the process would not.
     if (init(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr) != 1)
         throw std::runtime_error("libcrypto could not be initialised for checksums");
     return api;

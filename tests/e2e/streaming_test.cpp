@@ -221,6 +221,38 @@ TEST(Streaming, TextInOtherEncodingsGoesInPiecesLikeTheWholeFile) {
     }
 }
 
+// The smallest files go the same route as any other; their output is plain to see.
+TEST(Streaming, TinyFilesOfEveryLineEnd) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* plain;     // vlx FILE
+        const char* numbered;  // -n
+        const char* reversed;  // -r
+        const char* marked;    // -e
+    };
+    const Case cases[] = {
+        {"empty", "", "", "", "", ""},
+        {"one", "a", "a\n", "1) a\n", "a\n", "a$\n"},
+        {"one_lf", "a\n", "a\n", "1) a\n", "a\n", "a$\n"},
+        {"lf", "\n", "\n", "1) \n", "\n", "$\n"},
+        {"crlf", "a\r\nb", "a\nb\n", "1) a\n2) b\n", "b\na\n", "a$\nb$\n"},
+        {"cr", "a\rb\r", "a\nb\n", "1) a\n2) b\n", "b\na\n", "a$\nb$\n"},
+        {"bad", "x\xffy\n", "x\xef\xbf\xbdy\n", "1) x\xef\xbf\xbdy\n", "x\xef\xbf\xbdy\n",
+         "x\xef\xbf\xbdy$\n"},
+        {"cut", "\xc3", "\xef\xbf\xbd\n", "1) \xef\xbf\xbd\n", "\xef\xbf\xbd\n", "\xef\xbf\xbd$\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        dir.write(c.name, c.content);
+        dir.age(c.name);  // a file changed just now may be the output piped into itself
+        EXPECT_EQ(run_in(dir, {c.name}).out, c.plain) << c.name;
+        EXPECT_EQ(run_in(dir, {c.name, "-n"}).out, c.numbered) << c.name;
+        EXPECT_EQ(run_in(dir, {c.name, "-r"}).out, c.reversed) << c.name;
+        EXPECT_EQ(run_in(dir, {c.name, "-e"}).out, c.marked) << c.name;
+    }
+}
+
 TEST(Streaming, PeekKeepsBothEndsLikeTheWholePath) {
     // around twice the peek size (5): all lines, the separator, or one line left out
     TempDir dir;

@@ -257,15 +257,33 @@ TEST(Streaming, PeekKeepsBothEndsLikeTheWholePath) {
     // around twice the peek size (5): all lines, the separator, or one line left out
     TempDir dir;
     std::vector<std::string> files;
-    for (int lines : {1, 5, 9, 10, 11, 40}) {
+    for (int lines : {1, 5, 9, 10, 11, 40, 40000}) {
         std::string text;
         for (int i = 1; i <= lines; ++i) text += "line " + std::to_string(i) + "\n";
         files.push_back("lines" + std::to_string(lines));
         dir.write(files.back(), text);
     }
+    // queries and grep print the kept lines; with grep no separator stands between them
+    const std::vector<std::vector<std::string>> option_sets = {
+        {"-p"},
+        {"-p", "-n"},
+        {"-p", "find=1", "--nb"},
+        {"-n", "find=line", "-p", "-g"},
+        {"-p", "match=[0-9]+", "-G"},
+        {"-p", "find=3", "--nk"},
+        {"-p", "-g"},
+        {"-p", "find=line 1"},
+    };
+    TempDir context;
+    context.write("velmora/vlx.config", "[COMMANDS]\n\n[CONSTS]\ngrep_context_lines = \"1\"\n");
     for (const std::string& file : files) {
-        expect_stored("peek", dir, {file, "-p"});
-        expect_stored("peek", dir, {file, "-p", "-n"});
+        for (const auto& options : option_sets) {
+            std::vector<std::string> args{file};
+            args.insert(args.end(), options.begin(), options.end());
+            expect_stored("peek", dir, args);
+        }
+        expect_stored("peek with context", dir, {file, "-p", "find=0", "-g"},
+                      context.path().string());
     }
     EXPECT_EQ(run_in(dir, {files[3], "-p"}).out,
               "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\nline 7\nline 8\nline 9\nline 10\n");

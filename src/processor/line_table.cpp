@@ -47,13 +47,6 @@ bool is_query_printing(int id) {
            std::end(QUERY_PRINTING);
 }
 
-/// Whether the rows go out through the query printer: queries or grep are given.
-bool prints_queries(const AppContext& ctx) {
-    return !ctx.arg_parser->file_queries.empty() ||
-           std::any_of(ctx.u_args.begin(), ctx.u_args.end(),
-                       [](const ArgPair& p) { return is_query_printing(p.id); });
-}
-
 struct TableRow {
     std::string_view line;
     long long repeats;   // how many equal lines -u collapsed into this one
@@ -227,7 +220,7 @@ void LineSqueezer::finish() {
 
 bool reverses_only(const AppContext& ctx) {
     // -r alone reads from the end, before the numbers of the lines are known
-    if (ctx.u_args[ARGS_NUMBER] || prints_queries(ctx)) return false;
+    if (ctx.u_args[ARGS_NUMBER] || prints_through_queries(ctx)) return false;
     return std::none_of(ctx.u_args.begin(), ctx.u_args.end(), [](const ArgPair& p) {
         return is_reordering(p.id) && p.id != ARGS_REVERSE;
     });
@@ -352,7 +345,7 @@ bool print_reordered_lines(AppContext& ctx, std::size_t index) {
     const bool numbered = ctx.u_args[ARGS_NUMBER];
     const LinePrefixWriter prefixes(ctx, static_cast<long long>(index) + 1);
     std::string prefix;
-    if (prints_queries(ctx)) {
+    if (prints_through_queries(ctx)) {
         // the rows in their new order, each with the counter of -u as its suffix
         Emitter emit(nullptr);
         QueryLinePrinter printer(ctx, emit);

@@ -6,29 +6,38 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "domain/app_context.hpp"
+#include "processor/query_printer.hpp"
 
 namespace velmora {
 
 /// Whether -p (with a peek size of at least one) is the only option that changes the lines,
-/// apart from line numbers.
+/// apart from line numbers; queries and grep may print the lines it keeps.
 bool peeks_only(const AppContext& ctx);
 
 class PeekPrinter {
   public:
-    explicit PeekPrinter(const AppContext& ctx);
+    /// `queries`: the query printer that prints the kept lines, or none.
+    PeekPrinter(const AppContext& ctx, QueryLinePrinter* queries);
     /// Takes the next line and the prefix it is printed with.
     void line(std::string_view prefix, std::string_view text);
     /// Prints the separator, when lines were left out, and the last lines.
     void finish();
 
   private:
+    /// Prints a kept line, the `row`-th of those printed.
+    void print(std::string_view prefix, std::string_view text, long long row);
+
     const ColorDic& colors_;
+    QueryLinePrinter* queries_;
+    bool separator_;  // grep leaves the separator out
     long long peek_size_;
     long long count_ = 0;
     std::string first_prefix_;
-    std::deque<std::string> last_;  // prefix and line of the latest lines after the first ones
+    std::deque<std::pair<std::string, std::size_t>> last_;  // the latest lines after the first
+                                                            // ones: prefix and line, prefix length
 };
 
 }  // namespace velmora

@@ -145,6 +145,11 @@ bool prints_queries_only(const AppContext& ctx, bool unformatted) {
     });
 }
 
+bool prints_through_queries(const AppContext& ctx) {
+    return !ctx.arg_parser->file_queries.empty() || ctx.u_args[ARGS_GREP] ||
+           ctx.u_args[ARGS_GREP_ONLY];
+}
+
 namespace {
 
 /// Whether the active options allow processing the input in pieces, line by line.

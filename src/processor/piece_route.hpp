@@ -38,5 +38,7 @@ bool range_goes_forward(const ArgParser& parser);
 bool is_plain(const AppContext& ctx, bool unformatted);
 /// Whether the lines can go straight to the query printer, without a content buffer.
 bool prints_queries_only(const AppContext& ctx, bool unformatted);
+/// Whether the output goes through the query printer: queries or grep are given.
+bool prints_through_queries(const AppContext& ctx);
 
 }  // namespace velmora

@@ -147,7 +147,6 @@ PieceWriter::PieceWriter(AppContext& ctx, std::size_t index, bool unformatted,
       squeeze_(squeezes_only(ctx)),
       squeezer_(ctx),
       peek_(peeks_only(ctx)),
-      peeker_(ctx),
       keep_ends_(ctx.u_args[ARGS_EOL]),
       numbered_(ctx.u_args[ARGS_NUMBER]),
       text_(fallback_mode(ctx)),
@@ -155,8 +154,10 @@ PieceWriter::PieceWriter(AppContext& ctx, std::size_t index, bool unformatted,
       prefix_(prefixes_, 1),
       emit_(nullptr) {
     // a line range is taken by the content steps, between the numbers and the line actions
-    if (!range_ && !plain_ && !squeeze_ && !peek_ && prints_queries_only(ctx, unformatted))
+    if (!range_ && !plain_ && !squeeze_ &&
+        (peek_ ? prints_through_queries(ctx) : prints_queries_only(ctx, unformatted)))
         queries_.emplace(ctx, emit_);
+    if (peek_) peeker_.emplace(ctx, queries_ ? &*queries_ : nullptr);
     // the formatting step of the content path must not run on pieces
     usable_ = !(unformatted && !plain_ && !queries_);
 }
@@ -182,8 +183,8 @@ void PieceWriter::write(std::string_view piece, int file, long long offset) {
     } else if (queries_ || peek_) {
         const auto print = [&](std::string_view line) {
             const std::string_view number = numbered_ ? prefix_.text() : std::string_view();
-            if (peek_) {
-                peeker_.line(number, line);
+            if (peeker_) {
+                peeker_->line(number, line);
             } else {
                 queries_->line(number, line, {}, line_offset_, no_escapes);
             }
@@ -222,7 +223,7 @@ void PieceWriter::write(std::string_view piece, int file, long long offset) {
 
 void PieceWriter::finish() {
     squeezer_.finish();
-    if (peek_) peeker_.finish();
+    if (peeker_) peeker_->finish();
     if (queries_) ctx_.u_files[index_].set_contains_queried(queries_->any_hit());
 }
 

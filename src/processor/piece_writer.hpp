@@ -80,7 +80,7 @@ class PieceWriter {
     bool squeeze_;
     LineSqueezer squeezer_;
     bool peek_;
-    PeekPrinter peeker_;
+    std::optional<PeekPrinter> peeker_;
     bool keep_ends_;
     bool numbered_;
     PieceText text_;

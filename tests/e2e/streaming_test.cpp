@@ -459,6 +459,39 @@ TEST(Streaming, ReversedLinesLongerThanAPiece) {
     EXPECT_EQ(r.out.substr(0, 300001), std::string(300000, 'y') + "\n");
 }
 
+/// A line of `size` bytes with no line end: characters of every length, invalid bytes and
+/// escape sequences (some wrapped in \x01 and \x02) at every offset, so that any cut falls in
+/// the middle of one of them somewhere.
+std::string long_line(std::size_t size) {
+    const char* parts[] = {"word ",
+                           "caf\xc3\xa9 ",
+                           "\xe6\x97\xa5\xe6\x9c\xac",
+                           "\xf0\x9f\x8e\x89",
+                           "\x1b[31mred\x1b[0m",
+                           "\x01\x1b[1;32m\x02bold",
+                           "\xff",
+                           "\x1b[1234;5678 ",
+                           "\x1b]x",
+                           "tab\t"};
+    std::string line;
+    for (std::size_t i = 0; line.size() < size; ++i) line += parts[(i * 7 + i / 10) % 10];
+    return line;
+}
+
+TEST(Streaming, LinesLongerThanManyPieces) {
+    TempDir dir;
+    dir.write("long.txt", long_line(3000000) + "\nshort\n" + long_line(2500000));
+    dir.age("long.txt");
+    TempDir colored;
+    colored.write("velmora/vlx.config", "[COMMANDS]\n\n[CONSTS]\nstrip_color_on_pipe = \"no\"\n");
+    for (const auto& options : {std::vector<std::string>{}, {"-n"}, {"find=red", "--nb"}, {"-r"}}) {
+        std::vector<std::string> args{"long.txt"};
+        args.insert(args.end(), options.begin(), options.end());
+        EXPECT_EQ(expect_stored("very long lines", dir, args).status, 0);
+        expect_stored("very long lines in color", dir, args, colored.path().string());
+    }
+}
+
 TEST(Streaming, CollapsedRunsAcrossPieces) {
     TempDir dir;
     std::string text;

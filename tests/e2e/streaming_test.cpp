@@ -482,13 +482,24 @@ TEST(Streaming, LinesLongerThanManyPieces) {
     TempDir dir;
     dir.write("long.txt", long_line(3000000) + "\nshort\n" + long_line(2500000));
     dir.age("long.txt");
+    // no LF at all: lines end in CR alone, CR LF split where a piece may end, and the rarer ends
+    std::string other_ends;
+    for (int i = 0; other_ends.size() < 3000000; ++i) {
+        other_ends += long_line(static_cast<std::size_t>(100 + i % 7000));
+        other_ends += i % 50 == 0 ? "\r\n" : i % 13 == 0 ? "\f" : i % 17 == 0 ? "\xc2\x85" : "\r";
+    }
+    dir.write("other_ends.txt", other_ends + long_line(1500000) + "\r");
+    dir.age("other_ends.txt");
     TempDir colored;
     colored.write("velmora/vlx.config", "[COMMANDS]\n\n[CONSTS]\nstrip_color_on_pipe = \"no\"\n");
-    for (const auto& options : {std::vector<std::string>{}, {"-n"}, {"find=red", "--nb"}, {"-r"}}) {
-        std::vector<std::string> args{"long.txt"};
-        args.insert(args.end(), options.begin(), options.end());
-        EXPECT_EQ(expect_stored("very long lines", dir, args).status, 0);
-        expect_stored("very long lines in color", dir, args, colored.path().string());
+    for (const std::string file : {"long.txt", "other_ends.txt"}) {
+        for (const auto& options :
+             {std::vector<std::string>{}, {"-n"}, {"find=red", "--nb"}, {"-r"}}) {
+            std::vector<std::string> args{file};
+            args.insert(args.end(), options.begin(), options.end());
+            EXPECT_EQ(expect_stored("very long lines", dir, args).status, 0);
+            expect_stored("very long lines in color", dir, args, colored.path().string());
+        }
     }
 }
 

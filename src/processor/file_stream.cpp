@@ -209,10 +209,13 @@ bool print_lines_in_pieces(AppContext& ctx, std::size_t index, bool unformatted 
     PieceReader reader(fd);
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    for_each_line_piece(reader, [&](std::string_view piece) {
-        writer.write(piece, regular ? fd : -1, reader.unconsumed_offset());
-        return !writer.done();  // past the end of the line range the rest is not read
-    });
+    for_each_line_piece(
+        reader,
+        [&](std::string_view piece) {
+            writer.write(piece, regular ? fd : -1, reader.unconsumed_offset());
+            return !writer.done();  // past the end of the line range the rest is not read
+        },
+        [&](std::string_view line_start) { return writer.write_partial(line_start); });
     writer.finish();
     return true;
 }

@@ -47,21 +47,38 @@ class PieceReader {
     std::size_t read_ = 0;  // bytes read from the file so far
 };
 
+/// A line that has grown this long without a line end may be handed on in parts.
+inline constexpr std::size_t LONG_LINE = 1u << 20;
+
 /// Reads the whole file through `reader` and calls `fn` with each piece of whole lines (the last
 /// piece: what is left). `fn` returns false to stop; the result tells whether it ran to the end.
-template <typename Fn>
-bool for_each_line_piece(PieceReader& reader, Fn&& fn) {
+/// A line longer than LONG_LINE is offered to `part` while it grows; `part` returns how many of
+/// the bytes it took (0: the line waits for its end).
+template <typename Fn, typename Part>
+bool for_each_line_piece(PieceReader& reader, Fn&& fn, Part&& part) {
     bool more = true;
     while (more) {
         check_interrupt();
         more = reader.read_more();
         // a piece ends after its last LF, so that no line end and no character is cut
         const std::string_view piece = reader.next_piece(!more);
-        if (piece.empty()) continue;
+        if (piece.empty()) {
+            if (more && reader.unconsumed().size() >= LONG_LINE) {
+                // consuming nothing would start the search for the line end over
+                const std::size_t taken = part(reader.unconsumed());
+                if (taken > 0) reader.consume(taken);
+            }
+            continue;
+        }
         if (!fn(piece)) return false;
         reader.consume(piece.size());
     }
     return true;
+}
+
+template <typename Fn>
+bool for_each_line_piece(PieceReader& reader, Fn&& fn) {
+    return for_each_line_piece(reader, fn, [](std::string_view) { return std::size_t{0}; });
 }
 
 /// Whether the rest of the file (from the descriptor's offset) is valid UTF-8.

@@ -7,6 +7,7 @@
 
 #include "const/argconstants.hpp"
 #include "processor/file_loop.hpp"
+#include "processor/piece_reader.hpp"
 #include "processor/piece_route.hpp"
 #include "processor/transformations.hpp"
 #include "service/io/output.hpp"
@@ -120,6 +121,23 @@ void write_plain_piece(std::string_view piece, bool other_line_ends, int file = 
     }
 }
 
+bool digit_or_semicolon(char c) { return (c >= '0' && c <= '9') || c == ';'; }
+bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+/// The size of `text` without a color sequence that may go on past its end (ESC "[", digits and
+/// ";", a letter, and the \x01 and \x02 that may wrap it), which stripping must see whole.
+std::size_t before_open_escape(std::string_view text) {
+    const std::size_t esc = text.rfind('\x1b');
+    if (esc == std::string_view::npos) return text.size();
+    std::size_t j = esc + 1;
+    if (j < text.size() && text[j] != '[') return text.size();  // not such a sequence
+    if (j < text.size()) ++j;
+    while (j < text.size() && digit_or_semicolon(text[j])) ++j;
+    if (j < text.size() && !ascii_letter(text[j])) return text.size();  // not such a sequence
+    if (j + 1 < text.size()) return text.size();  // whole, and what follows the letter is seen
+    return esc > 0 && text[esc - 1] == '\x01' ? esc - 1 : esc;
+}
+
 }  // namespace
 
 ErrorMode fallback_mode(const AppContext& ctx) {
@@ -163,6 +181,7 @@ PieceWriter::PieceWriter(AppContext& ctx, std::size_t index, bool unformatted,
 }
 
 void PieceWriter::write(std::string_view piece, int file, long long offset) {
+    open_line_ = false;  // every piece ends with a line end
     utf8::TextScan scan;
     std::string decoded;
     piece = text_.next(piece, decoded, scan);
@@ -221,7 +240,40 @@ void PieceWriter::write(std::string_view piece, int file, long long offset) {
     }
 }
 
+std::size_t PieceWriter::write_partial(std::string_view bytes) {
+    if (!plain_ || numbered_) return 0;
+    std::size_t size = whole_characters_size(bytes);
+    if (strip_) size = before_open_escape(bytes.substr(0, size));
+    while (size > 0 && bytes[size - 1] == '\r') --size;  // it may pair with an LF that follows
+    std::string_view part = bytes.substr(0, size);
+    if (part.empty()) return 0;
+    if (utf8::has_other_line_ends(part)) {
+        // the lines that end inside go out whole, and the start of the last one as it is
+        const std::vector<std::string_view> lines = split_lines(part);
+        const auto last = static_cast<std::size_t>(lines.back().data() - part.data());
+        if (last + lines.back().size() < part.size()) {
+            write(part);
+            return size;
+        }
+        if (last > 0) write(part.substr(0, last));
+        part.remove_prefix(last);
+    }
+    utf8::TextScan scan;
+    std::string decoded;
+    std::string_view text = text_.next(part, decoded, scan);
+    if (!text_.valid()) ctx_.u_files[index_].set_plaintext(false);
+    std::string stripped;
+    if (strip_ && scan.escapes) {
+        stripped = strip_ansi_text(text);
+        text = stripped;
+    }
+    out().write(text);
+    open_line_ = true;
+    return size;
+}
+
 void PieceWriter::finish() {
+    if (open_line_) out().put('\n');
     squeezer_.finish();
     if (peeker_) peeker_->finish();
     if (queries_) ctx_.u_files[index_].set_contains_queried(queries_->any_hit());

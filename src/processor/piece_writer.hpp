@@ -67,6 +67,10 @@ class PieceWriter {
     /// Writes a piece of whole lines (the last piece: what is left). `file` >= 0: the piece is
     /// the bytes of that regular file from `offset` on.
     void write(std::string_view piece, int file = -1, long long offset = 0);
+    /// Writes the start of a line that has not ended yet, where the lines print as they are;
+    /// returns how many of the bytes it took (up to a point where no character, escape sequence
+    /// or line end is cut; 0 when the line must wait for its end).
+    std::size_t write_partial(std::string_view bytes);
 
     /// Prints what the steps held back and notes what was found.
     void finish();
@@ -91,5 +95,6 @@ class PieceWriter {
     bool usable_ = true;
     bool done_ = false;
     long long line_offset_ = 0;
+    bool open_line_ = false;  // the start of a line went out, its line end has not
 };
 }  // namespace velmora

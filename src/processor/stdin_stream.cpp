@@ -5,6 +5,7 @@
 #include <string>
 
 #include "const/argconstants.hpp"
+#include "processor/piece_reader.hpp"
 #include "processor/piece_writer.hpp"
 #include "processor/printable_runs.hpp"
 #include "processor/raw_writer.hpp"
@@ -82,6 +83,13 @@ void stream_stdin(AppContext& ctx, std::size_t index) {
         lines.clear();
         const bool more = reader.read(lines);
         if (!lines.empty()) writer.write(lines);
+        if (more && reader.pending().size() >= LONG_LINE) {
+            // a line that grows long without its end goes out in parts; a Ctrl+Z at the end
+            // waits, since before a line end it ends the input
+            std::string_view start = reader.pending();
+            if (start.back() == '\x1a') start.remove_suffix(1);
+            reader.take_pending(writer.write_partial(start));
+        }
         if (!more || writer.done()) break;
     }
     writer.finish();

@@ -118,7 +118,12 @@ TEST(StdinStream, InputRedirectedFromAFileGivesWhatAPipeGives) {
         const char* name;
         std::string bytes;
     };
+    // lines longer than a megabyte go out in parts before their end
+    std::string long_line;
+    for (int i = 0; long_line.size() < 2500000; ++i)
+        long_line += i % 3 != 0 ? "w\xc3\xa9rd \x1b[31mred\x1b[0m " : "\x1a\x01\x1b[1m\x02x ";
     const Content contents[] = {
+        {"long lines", long_line + "\nshort\n" + long_line},
         {"plain", "b line\na line\n\n\xc3\xa9t\xc3\xa9\nlast"},
         {"CR LF", "b line\r\na line\r\n"},
         {"lone CR", "one\rtwo\n"},
@@ -129,7 +134,7 @@ TEST(StdinStream, InputRedirectedFromAFileGivesWhatAPipeGives) {
          "bom\n"},
     };
     const std::vector<std::vector<std::string>> option_sets = {
-        {"-n"}, {"--sort", "-n"}, {"-e"}, {"-l", "-s"}, {"-f"}, {"find=line", "-g"}};
+        {}, {"-n"}, {"--sort", "-n"}, {"-e"}, {"-l", "-s"}, {"-f"}, {"find=line", "-g"}};
     for (const Content& c : contents) {
         TempDir tmp;
         const fs::path input = tmp.path() / "input.txt";
@@ -168,6 +173,7 @@ TEST(StdinStream, EndlessInputEndsWhenTheReaderGoesAway) {
     };
     const Case cases[] = {
         {{"-"}, "y\n", "y\ny\ny\n"},
+        {{"-"}, "no line end ", "no lin"},  // one line without end: it goes out in parts
         {{"-", "-B"}, "y\n", "y\ny\ny\n"},
         {{"-", "-B", "--b64e"}, "y\n", "eQp5Cn"},
         {{"-", "--strings"}, "yyyy\n", "yyyy\ny"},

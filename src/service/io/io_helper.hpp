@@ -83,6 +83,13 @@ class StdinTextReader {
     bool read(std::string& lines);
     /// Whether input arrives within `milliseconds` (or the end of input: a read would not wait).
     static bool input_within(int milliseconds);
+    /// The text read after the last complete line: the start of a line that has not ended yet.
+    std::string_view pending() const { return text_; }
+    /// Drops the first `bytes` of pending(), handed on already.
+    void take_pending(std::size_t bytes) {
+        text_.erase(0, bytes);
+        scanned_ = text_.size();
+    }
 
   private:
     /// Moves the decoded text into `text_`, CR LF and CR turned into LF.

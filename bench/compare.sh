@@ -162,6 +162,10 @@ peak "vlx - -n < FILE (1 GB)" 64 bash -c "\"$vlx\" - -n < \"$huge\""
 for options in "" "find=the --nb" "-g find=the" "-e --chr" "--strings" "-B --b64e"; do
     peak "cat FILE | vlx - $options (1 GB)" 64 bash -c "cat \"$huge\" | \"$vlx\" - $options"
 done
+# a line of any length goes out in parts: the binary holds a 50 MB run without a line end, and
+# one line of 1 GB is piped in
+peak "vlx BIN (100 MB)" 64 "$vlx" "$bin"
+peak "one 1 GB line | vlx -" 64 bash -c "head -c 1000000000 /dev/zero | tr '\\0' a | \"$vlx\" -"
 # options that need the whole content stay within about twice the input (100 MB)
 for options in "--sort" "-r" "-u" "--sf" "-p" "--sortl"; do
     # shellcheck disable=SC2086

@@ -20,12 +20,12 @@
 #include "processor/query_printer.hpp"
 #include "processor/transformations.hpp"
 #include "service/archive/archive_viewer.hpp"
-#include "service/text/case_fold.hpp"
-#include "service/text/encoding.hpp"
 #include "service/io/file_text.hpp"
 #include "service/io/interrupt.hpp"
 #include "service/io/io_posix.hpp"
 #include "service/io/output.hpp"
+#include "service/text/case_fold.hpp"
+#include "service/text/encoding.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf8.hpp"
 #include "service/text/utf8_simd.hpp"
@@ -292,6 +292,8 @@ bool print_lines_backwards(AppContext& ctx, std::size_t index) {
             piece = stripped;
         }
         started = true;
+        // the last line of the file may strip or decode to nothing: it then starts no line
+        if (piece.empty()) continue;
         print_reversed(piece, scan.other_line_ends);
     }
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "const/argconstants.hpp"
@@ -127,6 +128,7 @@ bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 /// The size of `text` without a color sequence that may go on past its end (ESC "[", digits and
 /// ";", a letter, and the \x01 and \x02 that may wrap it), which stripping must see whole.
 std::size_t before_open_escape(std::string_view text) {
+    if (!text.empty() && text.back() == '\x01') return text.size() - 1;  // a sequence may follow
     const std::size_t esc = text.rfind('\x1b');
     if (esc == std::string_view::npos) return text.size();
     std::size_t j = esc + 1;
@@ -136,6 +138,22 @@ std::size_t before_open_escape(std::string_view text) {
     if (j < text.size() && !ascii_letter(text[j])) return text.size();  // not such a sequence
     if (j + 1 < text.size()) return text.size();  // whole, and what follows the letter is seen
     return esc > 0 && text[esc - 1] == '\x01' ? esc - 1 : esc;
+}
+
+/// The size of the start of `bytes`, a line that has not ended yet, that can go out now: no
+/// character is cut, no color sequence or \x01 that stripping (`strip`) must see whole, and no CR
+/// that an LF after it may still join, also across color sequences that stripping removes.
+std::size_t printable_now(std::string_view bytes, bool strip) {
+    std::size_t size = whole_characters_size(bytes);
+    for (std::size_t before = bytes.size() + 1; size != before;) {
+        before = size;
+        if (strip) size = before_open_escape(bytes.substr(0, size));
+        const std::size_t cr = bytes.substr(0, size).rfind('\r');
+        if (cr == std::string_view::npos) continue;
+        const std::string_view after = bytes.substr(cr + 1, size - cr - 1);
+        if (after.empty() || (strip && strip_ansi_text(after).empty())) size = cr;
+    }
+    return size;
 }
 
 }  // namespace
@@ -181,7 +199,7 @@ PieceWriter::PieceWriter(AppContext& ctx, std::size_t index, bool unformatted,
 }
 
 void PieceWriter::write(std::string_view piece, int file, long long offset) {
-    open_line_ = false;  // every piece ends with a line end
+    const bool was_open = std::exchange(open_line_, false);  // every piece ends with a line end
     utf8::TextScan scan;
     std::string decoded;
     piece = text_.next(piece, decoded, scan);
@@ -196,7 +214,11 @@ void PieceWriter::write(std::string_view piece, int file, long long offset) {
     if (plain_ && numbered_) {
         line_offset_ += write_numbered_piece(piece, scan.other_line_ends, prefix_);
     } else if (plain_) {
-        write_plain_piece(piece, scan.other_line_ends, as_read ? file : -1, offset);
+        if (!piece.empty()) {
+            write_plain_piece(piece, scan.other_line_ends, as_read ? file : -1, offset);
+        } else if (was_open) {
+            out().put('\n');  // the end of a line whose start went out, with nothing left of it
+        }
     } else if (squeeze_) {
         squeezer_.feed(piece, scan.other_line_ends);
     } else if (queries_ || peek_) {
@@ -242,9 +264,7 @@ void PieceWriter::write(std::string_view piece, int file, long long offset) {
 
 std::size_t PieceWriter::write_partial(std::string_view bytes) {
     if (!plain_ || numbered_) return 0;
-    std::size_t size = whole_characters_size(bytes);
-    if (strip_) size = before_open_escape(bytes.substr(0, size));
-    while (size > 0 && bytes[size - 1] == '\r') --size;  // it may pair with an LF that follows
+    const std::size_t size = printable_now(bytes, strip_);
     std::string_view part = bytes.substr(0, size);
     if (part.empty()) return 0;
     if (utf8::has_other_line_ends(part)) {

@@ -164,6 +164,30 @@ TEST(StdinStream, InputRedirectedFromAFileGivesWhatAPipeGives) {
     }
 }
 
+TEST(StdinStream, CtrlZEndsTheInputAlsoAfterALongLine) {
+    // the last line's second-to-last byte is Ctrl+Z: the input ends before it, even when the
+    // start of that line already went out in parts
+    const std::string start(1u << 20, 'c');
+    for (const std::string& tail : {std::string("\x1a"
+                                                "A"),
+                                    std::string("\x1a\n")}) {
+        RunOptions o;
+        o.stdin_text = start.substr(2) + tail + "after\n";
+        const RunResult r = run_vlx({"-"}, o);
+        EXPECT_EQ(r.status, 0);
+        const std::string expected = tail.back() == '\n' ? start.substr(2) + "\n"
+                                                         : start.substr(2) +
+                                                               "\x1a"
+                                                               "Aafter\n";
+        EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes";
+    }
+    RunOptions at_end;
+    at_end.stdin_text = start.substr(2) +
+                        "\x1a"
+                        "A";
+    EXPECT_TRUE(run_vlx({"-"}, at_end).out == start.substr(2) + "\n");
+}
+
 TEST(StdinStream, EndlessInputEndsWhenTheReaderGoesAway) {
     // yes | vlx - | head -3, and the same for raw bytes and their base64 text
     struct Case {

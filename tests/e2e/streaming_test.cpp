@@ -503,6 +503,55 @@ TEST(Streaming, LinesLongerThanManyPieces) {
     }
 }
 
+// A long line goes out in parts at a megabyte; what stands right at that cut must come out as
+// if the line had been read whole (colors are stripped on the pipe).
+TEST(Streaming, PartsOfALongLineCutNothing) {
+    const std::string mib(1u << 20, 'a');
+    // `tail` ends the first megabyte, where the line is first cut
+    const auto at_cut = [&mib](const std::string& tail) {
+        return std::make_pair(mib.substr(tail.size()) + tail, mib.substr(tail.size()));
+    };
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string printed;
+        std::string from_stdin = printed;  // text mode turns CR into LF before colors go
+    };
+    const auto [colors, colors_start] = at_cut("\r\x1b[0m\x1b[1m");
+    const auto [wrapped, wrapped_start] = at_cut("\r\x1b[0m\x02");
+    const auto [wrapper, wrapper_start] = at_cut("\x01");
+    const auto [color, color_start] = at_cut("\x1b[3");
+    const auto [character, character_start] = at_cut("\xe2\x82");
+    const auto [cr, cr_start] = at_cut("\r");
+    const Case cases[] = {
+        {"stripped to nothing at the end", mib + "\x1b[0m", mib + "\n"},
+        {"CR, colors, LF", colors + "\nnext\n", colors_start + "\nnext\n",
+         colors_start + "\n\nnext\n"},
+        {"CR, wrapped color, LF", wrapped + "\nnext\n", wrapped_start + "\nnext\n",
+         wrapped_start + "\n\nnext\n"},
+        {"wrapper before the cut", wrapper + "\x1b[0mtail\n", wrapper_start + "tail\n"},
+        {"color cut", color + "1mred\n", color_start + "red\n"},
+        {"character cut", character + "\xac\n", character_start + "\xe2\x82\xac\n"},
+        {"CR LF cut", cr + "\nnext", cr_start + "\nnext\n"},
+        {"lone CR", cr + "next", cr_start + "\nnext\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        dir.write("line.txt", c.content);
+        dir.age("line.txt");
+        const RunResult r = run_in(dir, {"line.txt"});
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_TRUE(r.out == c.printed) << c.name << ": " << r.out.size() << " bytes";
+        RunOptions piped;
+        piped.stdin_text = c.content;
+        EXPECT_TRUE(run_vlx({"-"}, piped).out == c.from_stdin) << c.name << " (standard input)";
+    }
+    // -r: the last line, with nothing left of it once stripped, starts no line
+    dir.write("reversed.txt", "abc\n\x1b[0m");
+    dir.age("reversed.txt");
+    EXPECT_EQ(run_in(dir, {"reversed.txt", "-r"}).out, "abc\n");
+}
+
 TEST(Streaming, CollapsedRunsAcrossPieces) {
     TempDir dir;
     std::string text;

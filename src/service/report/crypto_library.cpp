@@ -1,9 +1,5 @@
 #include "service/report/crypto_library.hpp"
 
-#include <openssl/crypto.h>
-
-#include <stdexcept>
-
 #include "service/io/shared_library.hpp"
 
 namespace velmora {
@@ -20,13 +16,6 @@ CryptoApi load_crypto_api(const std::string& library) {
     crypto.resolve("EVP_sha1", api.sha1);
     crypto.resolve("EVP_sha256", api.sha256);
     crypto.resolve("EVP_sha512", api.sha512);
-    decltype(&::OPENSSL_init_crypto) init = nullptr;
-    crypto.resolve("OPENSSL_init_crypto", init);
-    // The digests come from the built-in default provider: the system's OpenSSL configuration
-    // (read at the first use otherwise) has nothing to say about them, and the library's
-    // clean-up at exit frees nothing that the end of the process would not.
-    if (init(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr) != 1)
-        throw std::runtime_error("libcrypto could not be initialised for checksums");
     return api;
 }
 

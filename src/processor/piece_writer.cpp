@@ -13,6 +13,7 @@
 #include "processor/transformations.hpp"
 #include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
+#include "service/text/utf8_codec.hpp"
 
 namespace velmora {
 
@@ -140,18 +141,29 @@ std::size_t before_open_escape(std::string_view text) {
     return esc > 0 && text[esc - 1] == '\x01' ? esc - 1 : esc;
 }
 
+/// Whether `bytes` show nothing once decoded (the fallback may drop bad bytes) and, with
+/// `strip`, stripped of their colors.
+bool shows_nothing(std::string_view bytes, ErrorMode fallback, bool strip) {
+    std::string decoded;
+    if (utf8::valid_prefix_length(bytes) != bytes.size()) {
+        decoded = decode(bytes, "utf-8", fallback);
+        bytes = decoded;
+    }
+    return bytes.empty() || (strip && strip_ansi_text(bytes).empty());
+}
+
 /// The size of the start of `bytes`, a line that has not ended yet, that can go out now: no
 /// character is cut, no color sequence or \x01 that stripping (`strip`) must see whole, and no CR
-/// that an LF after it may still join, also across color sequences that stripping removes.
-std::size_t printable_now(std::string_view bytes, bool strip) {
+/// that an LF after it may still join, also across what decoding and stripping remove.
+std::size_t printable_now(std::string_view bytes, ErrorMode fallback, bool strip) {
     std::size_t size = whole_characters_size(bytes);
     for (std::size_t before = bytes.size() + 1; size != before;) {
         before = size;
         if (strip) size = before_open_escape(bytes.substr(0, size));
         const std::size_t cr = bytes.substr(0, size).rfind('\r');
-        if (cr == std::string_view::npos) continue;
-        const std::string_view after = bytes.substr(cr + 1, size - cr - 1);
-        if (after.empty() || (strip && strip_ansi_text(after).empty())) size = cr;
+        if (cr != std::string_view::npos &&
+            shows_nothing(bytes.substr(cr + 1, size - cr - 1), fallback, strip))
+            size = cr;
     }
     return size;
 }
@@ -264,7 +276,7 @@ void PieceWriter::write(std::string_view piece, int file, long long offset) {
 
 std::size_t PieceWriter::write_partial(std::string_view bytes) {
     if (!plain_ || numbered_) return 0;
-    const std::size_t size = printable_now(bytes, strip_);
+    const std::size_t size = printable_now(bytes, fallback_mode(ctx_), strip_);
     std::string_view part = bytes.substr(0, size);
     if (part.empty()) return 0;
     if (utf8::has_other_line_ends(part)) {

@@ -546,6 +546,15 @@ TEST(Streaming, PartsOfALongLineCutNothing) {
         piped.stdin_text = c.content;
         EXPECT_TRUE(run_vlx({"-"}, piped).out == c.from_stdin) << c.name << " (standard input)";
     }
+    // a bad byte that the settings drop, between a CR and its LF
+    TempDir dropping;
+    dropping.write("velmora/vlx.config",
+                   "[COMMANDS]\n\n[CONSTS]\nignore_unknown_bytes = \"yes\"\n");
+    const auto [dropped, dropped_start] = at_cut("\r\x80");
+    dir.write("dropped.txt", dropped + "\nnext\n");
+    dir.age("dropped.txt");
+    EXPECT_TRUE(run_in(dir, {"dropped.txt"}, dropping.path().string()).out ==
+                dropped_start + "\nnext\n");
     // -r: the last line, with nothing left of it once stripped, starts no line
     dir.write("reversed.txt", "abc\n\x1b[0m");
     dir.age("reversed.txt");

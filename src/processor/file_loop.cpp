@@ -10,9 +10,9 @@
 
 #include "const/argconstants.hpp"
 #include "processor/file_stream.hpp"
-#include "processor/stdin_stream.hpp"
 #include "processor/line_table.hpp"
 #include "processor/output.hpp"
+#include "processor/stdin_stream.hpp"
 #include "processor/transformations.hpp"
 #include "service/archive/archive_viewer.hpp"
 #include "service/bytes/raw_viewer.hpp"
@@ -30,19 +30,6 @@ namespace {
 
 bool is_ascii_digit_or_semicolon(char c) { return (c >= '0' && c <= '9') || c == ';'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-/// Length of an ANSI control sequence starting at `i` (at \x01 or ESC), or 0.
-std::size_t csi_length(std::string_view t, std::size_t i) {
-    std::size_t j = i;
-    if (t[j] == '\x01') ++j;
-    if (j + 1 >= t.size() || t[j] != '\x1b' || t[j + 1] != '[') return 0;
-    j += 2;
-    while (j < t.size() && is_ascii_digit_or_semicolon(t[j])) ++j;
-    if (j >= t.size() || !is_ascii_letter(t[j])) return 0;
-    ++j;
-    if (j < t.size() && t[j] == '\x02') ++j;
-    return j - i;
-}
 
 double modification_time(const std::string& path) {
     struct stat st {};
@@ -84,6 +71,29 @@ void process_file(AppContext& ctx, std::size_t index, char mode) {
 
 }  // namespace
 
+std::size_t color_sequence_length(std::string_view text, std::size_t i, bool& open) {
+    const std::size_t n = text.size();
+    std::size_t j = i;
+    open = false;
+    if (text[j] == '\x01') ++j;
+    if (j + 1 >= n) {
+        open = j >= n || text[j] == '\x1b';
+        return 0;
+    }
+    if (text[j] != '\x1b' || text[j + 1] != '[') return 0;
+    j += 2;
+    while (j < n && is_ascii_digit_or_semicolon(text[j])) ++j;
+    if (j >= n) {
+        open = true;
+        return 0;
+    }
+    if (!is_ascii_letter(text[j])) return 0;
+    ++j;
+    open = j >= n;  // a "\x02" may still follow
+    if (j < n && text[j] == '\x02') ++j;
+    return j - i;
+}
+
 std::string strip_ansi_text(std::string_view text) {
     // every sequence holds an ESC; the optional \x01 marker before it is found from there
     const void* esc = std::memchr(text.data(), '\x1b', text.size());
@@ -96,7 +106,8 @@ std::string strip_ansi_text(std::string_view text) {
     for (std::size_t i = first; i < text.size();) {
         char c = text[i];
         if (c == '\x1b' || c == '\x01') {
-            std::size_t n = csi_length(text, i);
+            bool open = false;  // the text ends here: what is there is all there is
+            std::size_t n = color_sequence_length(text, i, open);
             if (n > 0) {
                 i += n;
                 continue;

@@ -123,22 +123,19 @@ void write_plain_piece(std::string_view piece, bool other_line_ends, int file = 
     }
 }
 
-bool digit_or_semicolon(char c) { return (c >= '0' && c <= '9') || c == ';'; }
-bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-/// The size of `text` without a color sequence that may go on past its end (ESC "[", digits and
-/// ";", a letter, and the \x01 and \x02 that may wrap it), which stripping must see whole.
+/// The size of `text` without a color sequence that may go on past its end, which stripping
+/// must see whole. Only the last one can: it starts at the last ESC, or at a \x01 after it or
+/// just before it.
 std::size_t before_open_escape(std::string_view text) {
-    if (!text.empty() && text.back() == '\x01') return text.size() - 1;  // a sequence may follow
-    const std::size_t esc = text.rfind('\x1b');
-    if (esc == std::string_view::npos) return text.size();
-    std::size_t j = esc + 1;
-    if (j < text.size() && text[j] != '[') return text.size();  // not such a sequence
-    if (j < text.size()) ++j;
-    while (j < text.size() && digit_or_semicolon(text[j])) ++j;
-    if (j < text.size() && !ascii_letter(text[j])) return text.size();  // not such a sequence
-    if (j + 1 < text.size()) return text.size();  // whole, and what follows the letter is seen
-    return esc > 0 && text[esc - 1] == '\x01' ? esc - 1 : esc;
+    std::size_t start = text.rfind('\x1b');
+    const std::size_t wrapper = text.rfind('\x01');
+    if (wrapper != std::string_view::npos &&
+        (start == std::string_view::npos || wrapper > start || wrapper + 1 == start))
+        start = wrapper;
+    if (start == std::string_view::npos) return text.size();
+    bool open = false;
+    color_sequence_length(text, start, open);
+    return open ? start : text.size();
 }
 
 /// Whether `bytes` show nothing once decoded (the fallback may drop bad bytes) and, with

@@ -11,35 +11,6 @@ namespace velmora {
 namespace {
 
 bool printable(unsigned char c) { return c >= 32 && c <= 126; }
-bool digit_or_semicolon(char c) { return (c >= '0' && c <= '9') || c == ';'; }
-bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-/// The length of the color sequence ("\x01"? ESC "[" digits and ";" a letter "\x02"?) that
-/// stripping removes at `i`, or 0. `open` tells that the bytes end before it can be decided; the
-/// length is then what it is if nothing follows.
-std::size_t escape_length(std::string_view t, std::size_t i, bool& open) {
-    const std::size_t n = t.size();
-    std::size_t j = i;
-    open = false;
-    if (t[j] == '\x01') ++j;
-    if (j + 1 >= n) {
-        open = j >= n || t[j] == '\x1b';
-        return 0;
-    }
-    if (t[j] != '\x1b' || t[j + 1] != '[') return 0;
-    j += 2;
-    while (j < n && digit_or_semicolon(t[j])) ++j;
-    if (j >= n) {
-        open = true;
-        return 0;
-    }
-    if (!letter(t[j])) return 0;
-    ++j;
-    open = j >= n;  // a "\x02" may still follow
-    if (j < n && t[j] == '\x02') ++j;
-    return j - i;
-}
-
 }  // namespace
 
 PrintableRunWriter::PrintableRunWriter(OutputStream& output, std::size_t min_length,
@@ -78,7 +49,7 @@ std::size_t PrintableRunWriter::feed(std::string_view bytes, bool more_follows) 
         }
         if (skip_escapes_ && (p[i] == 0x1B || p[i] == 0x01)) {
             bool open = false;
-            std::size_t length = escape_length(bytes, i, open);
+            std::size_t length = color_sequence_length(bytes, i, open);
             if (open && more_follows) return i;
             if (length > 0) {
                 i += length;  // the run goes on behind the sequence

@@ -71,6 +71,10 @@ void process_file(AppContext& ctx, std::size_t index, char mode) {
 
 }  // namespace
 
+bool strips_colors(const AppContext& ctx) {
+    return !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
+}
+
 std::size_t color_sequence_length(std::string_view text, std::size_t i, bool& open) {
     const std::size_t n = text.size();
     std::size_t j = i;
@@ -165,8 +169,7 @@ void edit_file(AppContext& ctx, std::size_t index) {
             return;
         }
     }
-    if (!out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE))
-        text = strip_ansi_text(text);
+    if (strips_colors(ctx)) text = strip_ansi_text(text);
     std::vector<std::string> lines;
     {
         std::vector<std::string_view> views = split_lines(text, ctx.u_args[ARGS_EOL]);

@@ -12,6 +12,8 @@ void edit_file(AppContext& ctx, std::size_t index);
 /// Replaces every input file by a base64-decoded temporary copy (--b64d).
 void decode_files_base64(AppContext& ctx, TmpFileHelper& tmp_files);
 
+/// Whether the run's output loses its colors: it goes to a pipe and the settings say so.
+bool strips_colors(const AppContext& ctx);
 /// Removes every ANSI control sequence (ESC [ digits/semicolons letter, with the optional
 /// \x01 / \x02 markers) from a whole text.
 std::string strip_ansi_text(std::string_view text);

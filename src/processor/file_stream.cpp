@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <string_view>
 
 #include "const/argconstants.hpp"
+#include "processor/file_loop.hpp"
 #include "processor/line_table.hpp"
 #include "processor/piece_reader.hpp"
 #include "processor/piece_route.hpp"
@@ -99,7 +99,7 @@ bool is_unformattable(const AppContext& ctx, std::size_t index) {
     if (!text.read(ctx.u_files[index].path)) return false;
     std::string_view view = text.view();
     const utf8::TextScan scan = utf8::scan_text(view);
-    const bool strip = !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
+    const bool strip = strips_colors(ctx);
     // Only where the lines joined by LF are the file itself can it be judged without a copy.
     if (view.empty() || !scan.valid || scan.other_line_ends || (strip && scan.escapes))
         return false;
@@ -111,7 +111,7 @@ bool is_unformattable(const AppContext& ctx, std::size_t index) {
 /// file read again from its start afterwards; nothing when it cannot be read again.
 std::optional<long long> count_lines(int fd, ErrorMode fallback) {
     PieceReader reader(fd);
-    PieceText text(fallback);
+    PieceText text(fallback, false);  // colors hold no line end
     long long lines = 0;
     for_each_line_piece(reader, [&](std::string_view piece) {
         utf8::TextScan scan;
@@ -121,7 +121,7 @@ std::optional<long long> count_lines(int fd, ErrorMode fallback) {
             lines += static_cast<long long>(split_lines(piece).size());
         } else {
             // a final LF starts no empty line
-            lines += static_cast<long long>(std::count(piece.begin(), piece.end(), '\n')) +
+            lines += static_cast<long long>(utf8::count_line_feeds(piece)) +
                      (!piece.empty() && piece.back() != '\n' ? 1 : 0);
         }
         return true;

@@ -16,6 +16,7 @@
 #include "processor/emitter.hpp"
 #include "processor/file_loop.hpp"
 #include "processor/piece_route.hpp"
+#include "processor/piece_writer.hpp"
 #include "processor/prefixes.hpp"
 #include "processor/query_printer.hpp"
 #include "processor/transformations.hpp"
@@ -237,9 +238,7 @@ bool print_lines_backwards(AppContext& ctx, std::size_t index) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
 
-    const bool strip = !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
-    const ErrorMode fallback =
-        ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE : ErrorMode::REPLACE;
+    PieceText text(fallback_mode(ctx), strips_colors(ctx));
     // The file is read from its end. A piece starts after the first LF of what was read, so that
     // it holds whole lines (no line end and no character is cut); the bytes before that LF wait,
     // in the order they were read, until the line they belong to is whole.
@@ -278,19 +277,10 @@ bool print_lines_backwards(AppContext& ctx, std::size_t index) {
         if (cut > 0) waiting.emplace_back(chunk.substr(0, cut));
         if (piece.empty()) continue;
 
-        utf8::TextScan scan = utf8::scan_text(piece);
-        if (!scan.valid) {
-            // the fallback decoding changes nothing in valid text, so each piece can take it alone
-            file.set_plaintext(false);
-            joined = decode(piece, "utf-8", fallback);
-            piece = joined;
-            scan = utf8::scan_text(piece);
-        }
-        std::string stripped;
-        if (strip && scan.escapes) {
-            stripped = strip_ansi_text(piece);
-            piece = stripped;
-        }
+        utf8::TextScan scan;
+        std::string shown;
+        piece = text.next(piece, shown, scan);
+        if (!text.valid()) file.set_plaintext(false);
         started = true;
         // the last line of the file may strip or decode to nothing: it then starts no line
         if (piece.empty()) continue;
@@ -326,7 +316,7 @@ bool print_reordered_lines(AppContext& ctx, std::size_t index) {
     utf8::TextScan scan = utf8::scan_text(text);
     if (!scan.valid) return false;
     std::string stripped;
-    if (scan.escapes && !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE)) {
+    if (scan.escapes && strips_colors(ctx)) {
         stripped = strip_ansi_text(text);
         if (stripped.empty()) return false;  // the whole path tells about the empty content
         text = stripped;

@@ -167,6 +167,24 @@ std::size_t printable_now(std::string_view bytes, ErrorMode fallback, bool strip
 
 }  // namespace
 
+std::string_view PieceText::next(std::string_view piece, std::string& storage,
+                                 utf8::TextScan& scan) {
+    // one look at the piece tells whether it is text, and which slower steps it needs
+    scan = utf8::scan_text(piece);
+    std::string_view text = piece;
+    if (!scan.valid) {
+        valid_ = false;
+        storage = decode(piece, "utf-8", fallback_);
+        text = storage;
+        scan = utf8::scan_text(text);
+    }
+    if (strip_ && scan.escapes) {
+        storage = strip_ansi_text(text);
+        text = storage;
+    }
+    return text;
+}
+
 ErrorMode fallback_mode(const AppContext& ctx) {
     return ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE
                                                             : ErrorMode::REPLACE;
@@ -184,7 +202,6 @@ PieceWriter::PieceWriter(AppContext& ctx, std::size_t index, bool unformatted,
                          std::optional<Slice> range)
     : ctx_(ctx),
       index_(index),
-      strip_(!out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE)),
       range_(range                        ? range
              : has_range(*ctx.arg_parser) ? std::optional<Slice>(ctx.arg_parser->file_truncate)
                                           : std::nullopt),
@@ -194,7 +211,7 @@ PieceWriter::PieceWriter(AppContext& ctx, std::size_t index, bool unformatted,
       peek_(peeks_only(ctx)),
       keep_ends_(ctx.u_args[ARGS_EOL]),
       numbered_(ctx.u_args[ARGS_NUMBER]),
-      text_(fallback_mode(ctx)),
+      text_(fallback_mode(ctx), strips_colors(ctx)),
       prefixes_(ctx, static_cast<long long>(index) + 1),
       prefix_(prefixes_, 1),
       emit_(nullptr) {
@@ -210,16 +227,12 @@ PieceWriter::PieceWriter(AppContext& ctx, std::size_t index, bool unformatted,
 void PieceWriter::write(std::string_view piece, int file, long long offset) {
     const bool was_open = std::exchange(open_line_, false);  // every piece ends with a line end
     utf8::TextScan scan;
-    std::string decoded;
-    piece = text_.next(piece, decoded, scan);
+    std::string storage;
+    const std::string_view bytes = piece;
+    piece = text_.next(bytes, storage, scan);
     if (!text_.valid()) ctx_.u_files[index_].set_plaintext(false);
-    std::string stripped;
     const bool no_escapes = !scan.escapes;
-    const bool as_read = text_.valid() && !(strip_ && scan.escapes);  // the file's bytes
-    if (strip_ && scan.escapes) {
-        stripped = strip_ansi_text(piece);
-        piece = stripped;
-    }
+    const bool as_read = piece.data() == bytes.data();  // the file's bytes, unchanged
     if (plain_ && numbered_) {
         line_offset_ += write_numbered_piece(piece, scan.other_line_ends, prefix_);
     } else if (plain_) {
@@ -273,7 +286,7 @@ void PieceWriter::write(std::string_view piece, int file, long long offset) {
 
 std::size_t PieceWriter::write_partial(std::string_view bytes) {
     if (!plain_ || numbered_) return 0;
-    const std::size_t size = printable_now(bytes, fallback_mode(ctx_), strip_);
+    const std::size_t size = printable_now(bytes, text_.fallback(), text_.strips());
     std::string_view part = bytes.substr(0, size);
     if (part.empty()) return 0;
     if (utf8::has_other_line_ends(part)) {
@@ -288,14 +301,9 @@ std::size_t PieceWriter::write_partial(std::string_view bytes) {
         part.remove_prefix(last);
     }
     utf8::TextScan scan;
-    std::string decoded;
-    std::string_view text = text_.next(part, decoded, scan);
+    std::string storage;
+    const std::string_view text = text_.next(part, storage, scan);
     if (!text_.valid()) ctx_.u_files[index_].set_plaintext(false);
-    std::string stripped;
-    if (strip_ && scan.escapes) {
-        stripped = strip_ansi_text(text);
-        text = stripped;
-    }
     out().write(text);
     open_line_ = true;
     return size;

@@ -26,27 +26,23 @@ ErrorMode fallback_mode(const AppContext& ctx);
 /// text of `lines` lines (as the content steps take a range over them).
 Slice range_from_start(const Slice& range, long long lines);
 
-/// The text of a file's pieces read as UTF-8: each piece as it is while the file is valid; from
-/// the first piece that is not on, every piece decoded with the fallback. Pieces end after a
-/// line end, which no character spans, so this is the text the whole file decoded at once gives.
+/// The text of a file's pieces as their lines show it: a piece that is not UTF-8 decoded with the
+/// fallback (pieces end after a line end, which no character spans, so this is the text the whole
+/// file decoded at once gives), and its colors stripped when asked.
 class PieceText {
   public:
-    explicit PieceText(ErrorMode fallback) : fallback_(fallback) {}
-    /// The text of the next piece (kept in `decoded` when it had to be decoded) and its scan.
-    std::string_view next(std::string_view piece, std::string& decoded, utf8::TextScan& scan) {
-        // one look at the piece tells whether it is text, and which slower steps it needs
-        scan = utf8::scan_text(piece);
-        if (valid_ && !scan.valid) valid_ = false;
-        if (valid_) return piece;
-        decoded = decode(piece, "utf-8", fallback_);
-        scan = utf8::scan_text(decoded);
-        return decoded;
-    }
+    PieceText(ErrorMode fallback, bool strip) : fallback_(fallback), strip_(strip) {}
+    /// The shown text of `piece` (kept in `storage` when it differs from the piece) and the scan
+    /// of its decoded text.
+    std::string_view next(std::string_view piece, std::string& storage, utf8::TextScan& scan);
     /// Whether every piece so far was valid UTF-8.
     bool valid() const { return valid_; }
+    ErrorMode fallback() const { return fallback_; }
+    bool strips() const { return strip_; }
 
   private:
     ErrorMode fallback_;
+    bool strip_;
     bool valid_ = true;
 };
 
@@ -78,7 +74,6 @@ class PieceWriter {
   private:
     AppContext& ctx_;
     std::size_t index_;
-    bool strip_;
     std::optional<Slice> range_;  // the run's line range (trunc=), taken piece by piece
     bool plain_;
     bool squeeze_;

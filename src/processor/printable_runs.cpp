@@ -73,7 +73,7 @@ std::size_t min_length(const AppContext& ctx) {
 }  // namespace
 
 StringsPrinter::StringsPrinter(const AppContext& ctx)
-    : strip_(!out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE)),
+    : strip_(strips_colors(ctx)),
       strings_(min_length(ctx), ctx.const_dic.text(DKW::STRINGS_DELIMETER)),
       runs_(out(), min_length(ctx), strip_) {}
 

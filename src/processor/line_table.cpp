@@ -36,16 +36,9 @@ namespace velmora {
 namespace {
 
 constexpr int REORDERING[] = {ARGS_REVERSE, ARGS_SQUEEZE, ARGS_SORT, ARGS_SSORT};
-// Options that the query printer carries out on the rows once they are in their order.
-constexpr int QUERY_PRINTING[] = {ARGS_GREP, ARGS_GREP_ONLY, ARGS_NOKEYWORD};
 
 bool is_reordering(int id) {
     return std::find(std::begin(REORDERING), std::end(REORDERING), id) != std::end(REORDERING);
-}
-
-bool is_query_printing(int id) {
-    return std::find(std::begin(QUERY_PRINTING), std::end(QUERY_PRINTING), id) !=
-           std::end(QUERY_PRINTING);
 }
 
 struct TableRow {
@@ -291,8 +284,7 @@ bool print_lines_backwards(AppContext& ctx, std::size_t index) {
 
 bool can_reorder_lines(const AppContext& ctx) {
     if (!is_utf8_name(ctx.arg_parser->file_encoding)) return false;
-    const Slice& range = ctx.arg_parser->file_truncate;
-    if (range[0] || range[1] || range[2]) return false;
+    if (has_range(*ctx.arg_parser)) return false;
     int seen[std::size(REORDERING)] = {};
     bool any = false;
     for (const ArgPair& p : ctx.u_args) {
@@ -302,7 +294,7 @@ bool can_reorder_lines(const AppContext& ctx) {
                               std::begin(REORDERING)];
             if (++count > 1) return false;
             any = true;
-        } else if (p.id != ARGS_NUMBER && !is_neutral_option(p.id) && !is_query_printing(p.id)) {
+        } else if (!is_query_printer_option(p.id) && !is_neutral_option(p.id)) {
             return false;
         }
     }

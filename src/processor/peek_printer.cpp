@@ -12,17 +12,10 @@
 namespace velmora {
 
 bool peeks_only(const AppContext& ctx) {
-    if (ctx.const_dic.integer(DKW::PEEK_SIZE) < 1) return false;
-    int given = 0;
-    for (const ArgPair& p : ctx.u_args) {
-        if (p.id == ARGS_PEEK) {
-            ++given;
-        } else if (p.id != ARGS_NUMBER && p.id != ARGS_GREP && p.id != ARGS_GREP_ONLY &&
-                   p.id != ARGS_NOKEYWORD && !is_neutral_option(p.id)) {
-            return false;
-        }
-    }
-    return given == 1;
+    return ctx.const_dic.integer(DKW::PEEK_SIZE) >= 1 &&
+           given_once_among(ctx.u_args, ARGS_PEEK, [](int other) {
+               return is_query_printer_option(other) || is_neutral_option(other);
+           });
 }
 
 PeekPrinter::PeekPrinter(const AppContext& ctx, QueryLinePrinter* queries)

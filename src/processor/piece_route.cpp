@@ -78,10 +78,14 @@ constexpr int QUERY_PRINTER_OPTIONS[] = {
 };
 
 template <std::size_t N>
+bool in(const int (&table)[N], int id) {
+    return std::find(std::begin(table), std::end(table), id) != std::end(table);
+}
+
+template <std::size_t N>
 bool only(const Arguments& args, const int (&allowed)[N]) {
-    return std::all_of(args.begin(), args.end(), [&](const ArgPair& p) {
-        return std::find(std::begin(allowed), std::end(allowed), p.id) != std::end(allowed);
-    });
+    return std::all_of(args.begin(), args.end(),
+                       [&](const ArgPair& p) { return in(allowed, p.id); });
 }
 
 /// Whether the line range (trunc=) keeps the order of the lines: none, or a positive step.
@@ -103,22 +107,15 @@ bool range_goes_forward(const ArgParser& parser) {
     return (!t[0] || *t[0] >= 0) && (!t[1] || *t[1] >= 0) && (!t[2] || *t[2] > 0);
 }
 
-bool is_neutral_option(int id) {
-    return std::find(std::begin(NEUTRAL_OPTIONS), std::end(NEUTRAL_OPTIONS), id) !=
-           std::end(NEUTRAL_OPTIONS);
-}
+bool is_neutral_option(int id) { return in(NEUTRAL_OPTIONS, id); }
+
+bool is_query_printer_option(int id) { return in(QUERY_PRINTER_OPTIONS, id); }
 
 bool is_only_line_action(const AppContext& ctx, int id, bool with_numbers) {
     if (ctx.arg_parser && !ctx.arg_parser->file_queries.empty()) return false;
-    int given = 0;
-    for (const ArgPair& p : ctx.u_args) {
-        if (p.id == id) {
-            ++given;
-        } else if (!(with_numbers && p.id == ARGS_NUMBER) && !is_neutral_option(p.id)) {
-            return false;
-        }
-    }
-    return given == 1;
+    return given_once_among(ctx.u_args, id, [with_numbers](int other) {
+        return (with_numbers && other == ARGS_NUMBER) || is_neutral_option(other);
+    });
 }
 
 namespace {
@@ -139,9 +136,7 @@ bool is_plain(const AppContext& ctx, bool unformatted) {
 
 bool prints_queries_only(const AppContext& ctx, bool unformatted) {
     return std::all_of(ctx.u_args.begin(), ctx.u_args.end(), [&](const ArgPair& p) {
-        return std::find(std::begin(QUERY_PRINTER_OPTIONS), std::end(QUERY_PRINTER_OPTIONS),
-                         p.id) != std::end(QUERY_PRINTER_OPTIONS) ||
-               leaves_lines(p.id, unformatted);
+        return is_query_printer_option(p.id) || leaves_lines(p.id, unformatted);
     });
 }
 
@@ -172,15 +167,9 @@ bool prints_runs_only(const AppContext& ctx) {
     // leaves the runs of the raw bytes as they are
     if (ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) || !ctx.arg_parser->file_queries.empty())
         return false;
-    int strings = 0;
-    for (const ArgPair& p : ctx.u_args) {
-        if (p.id == ARGS_STRINGS) {
-            ++strings;
-        } else if (p.id == ARGS_PLAIN_ONLY || !is_neutral_option(p.id)) {
-            return false;
-        }
-    }
-    return strings == 1;
+    return given_once_among(ctx.u_args, ARGS_STRINGS, [](int other) {
+        return other != ARGS_PLAIN_ONLY && is_neutral_option(other);
+    });
 }
 
 /// Whether raw bytes (-B) go out as they are or as base64 text, without their printable runs.

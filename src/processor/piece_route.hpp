@@ -25,6 +25,21 @@ bool stdin_streams(const AppContext& ctx);
 
 /// Whether the option leaves every line as it is (debug output, sources, reports and the like).
 bool is_neutral_option(int id);
+/// Whether the query printer carries the option out itself, line by line (line numbers, grep).
+bool is_query_printer_option(int id);
+/// Whether option `id` is given exactly once and every other option given passes `allowed`.
+template <typename Allowed>
+bool given_once_among(const Arguments& args, int id, Allowed&& allowed) {
+    int given = 0;
+    for (const ArgPair& p : args) {
+        if (p.id == id) {
+            ++given;
+        } else if (!allowed(p.id)) {
+            return false;
+        }
+    }
+    return given == 1;
+}
 /// Whether `id` is given once and is the only option that changes lines (line numbers apart,
 /// when `with_numbers`), and no query is given.
 bool is_only_line_action(const AppContext& ctx, int id, bool with_numbers);

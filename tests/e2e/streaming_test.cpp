@@ -30,6 +30,17 @@ RunResult run_in(const TempDir& dir, const std::vector<std::string>& args,
     return run_vlx(args, o);
 }
 
+/// `file` followed by `options`: the arguments of a run.
+std::vector<std::string> file_with(const std::string& file,
+                                   const std::vector<std::string>& options) {
+    std::vector<std::string> args{file};
+    args.insert(args.end(), options.begin(), options.end());
+    return args;
+}
+
+/// A settings file that sets the given constants ("key = \"value\"" lines).
+std::string settings(const std::string& consts) { return "[COMMANDS]\n\n[CONSTS]\n" + consts; }
+
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
         text.replace(at, from.size(), to);
@@ -167,11 +178,9 @@ TEST_P(PiecesOfText, GiveTheSameOutputAsTheWholeFile) {
     };
     for (const Configured& c : configured) {
         TempDir config;
-        if (*c.consts != '\0')
-            config.write("velmora/vlx.config", std::string("[COMMANDS]\n\n[CONSTS]\n") + c.consts);
+        if (*c.consts != '\0') config.write("velmora/vlx.config", settings(c.consts));
         for (const auto& options : c.sets) {
-            std::vector<std::string> args{"text.txt"};
-            args.insert(args.end(), options.begin(), options.end());
+            std::vector<std::string> args = file_with("text.txt", options);
             const RunResult r = expect_stored(input + c.label, dir, args,
                                               *c.consts != '\0' ? config.path().string() : "");
             EXPECT_EQ(r.status, 0);
@@ -213,8 +222,7 @@ TEST(Streaming, TextInOtherEncodingsGoesInPiecesLikeTheWholeFile) {
         dir.write(name, encode(*c.text, c.encoding) + c.tail);
         dir.age(name);
         for (const std::vector<std::string>& options : option_sets) {
-            std::vector<std::string> args{name};
-            args.insert(args.end(), options.begin(), options.end());
+            std::vector<std::string> args = file_with(name, options);
             args.push_back(std::string("enc=") + c.encoding);
             EXPECT_EQ(expect_stored("encoded text", dir, args).status, 0) << c.encoding;
         }
@@ -275,11 +283,10 @@ TEST(Streaming, PeekKeepsBothEndsLikeTheWholePath) {
         {"-p", "find=line 1"},
     };
     TempDir context;
-    context.write("velmora/vlx.config", "[COMMANDS]\n\n[CONSTS]\ngrep_context_lines = \"1\"\n");
+    context.write("velmora/vlx.config", settings("grep_context_lines = \"1\"\n"));
     for (const std::string& file : files) {
         for (const auto& options : option_sets) {
-            std::vector<std::string> args{file};
-            args.insert(args.end(), options.begin(), options.end());
+            std::vector<std::string> args = file_with(file, options);
             expect_stored("peek", dir, args);
         }
         expect_stored("peek with context", dir, {file, "-p", "find=0", "-g"},
@@ -302,8 +309,7 @@ TEST(Streaming, FormattableFilesAreStillFormatted) {
     for (const std::string file : {"data.json", "doc.xml", "text.txt"}) {
         for (const std::vector<std::string>& options :
              {std::vector<std::string>{"--sf"}, {"--sf", "-n"}, {"--sf", "find=a", "--nb"}}) {
-            std::vector<std::string> args{file};
-            args.insert(args.end(), options.begin(), options.end());
+            std::vector<std::string> args = file_with(file, options);
             expect_stored("formattable", dir, args);
         }
     }
@@ -348,8 +354,7 @@ TEST(Streaming, BytesThatAreNotUtf8FromTheStart) {
     dir.write("data.bin", binary_with_text(400000));
     dir.age("data.bin");
     TempDir ignoring;  // settings that drop bad bytes instead of replacing them
-    ignoring.write("velmora/vlx.config",
-                   "[COMMANDS]\n\n[CONSTS]\nignore_unknown_bytes = \"yes\"\n");
+    ignoring.write("velmora/vlx.config", settings("ignore_unknown_bytes = \"yes\"\n"));
     const std::vector<std::vector<std::string>> option_sets = {
         {},
         {"-n"},
@@ -369,13 +374,11 @@ TEST(Streaming, BytesThatAreNotUtf8FromTheStart) {
         {"-l", "--fp"},
     };
     for (const auto& options : option_sets) {
-        std::vector<std::string> args{"data.bin"};
-        args.insert(args.end(), options.begin(), options.end());
+        std::vector<std::string> args = file_with("data.bin", options);
         EXPECT_EQ(expect_stored("not utf-8", dir, args).status, 0);
     }
     for (const auto& options : {std::vector<std::string>{}, {"-n"}, {"find=error", "-g"}}) {
-        std::vector<std::string> args{"data.bin"};
-        args.insert(args.end(), options.begin(), options.end());
+        std::vector<std::string> args = file_with("data.bin", options);
         expect_stored("not utf-8, bad bytes dropped", dir, args, ignoring.path().string());
     }
     EXPECT_EQ(run_in(dir, {"data.bin", "--plain"}).out, "");  // not text: skipped whole
@@ -415,9 +418,9 @@ TEST(Streaming, ReorderedLinesMatchTheWholePath) {
     };
     // colors kept on the pipe, and grep with context lines
     TempDir colored;
-    colored.write("velmora/vlx.config", "[COMMANDS]\n\n[CONSTS]\nstrip_color_on_pipe = \"no\"\n");
+    colored.write("velmora/vlx.config", settings("strip_color_on_pipe = \"no\"\n"));
     TempDir context;
-    context.write("velmora/vlx.config", "[COMMANDS]\n\n[CONSTS]\ngrep_context_lines = \"1\"\n");
+    context.write("velmora/vlx.config", settings("grep_context_lines = \"1\"\n"));
     const std::vector<std::vector<std::string>> configured_sets = {
         {"-u", "find=alpha", "--nb"}, {"--sort", "-n", "-g", "find=e"}, {"-r", "-u"}};
     // LF line ends only, other line ends among them, and each without a final line end
@@ -432,13 +435,11 @@ TEST(Streaming, ReorderedLinesMatchTheWholePath) {
         dir.write(name, text);
         dir.age(name);
         for (const auto& options : option_sets) {
-            std::vector<std::string> args{name};
-            args.insert(args.end(), options.begin(), options.end());
+            std::vector<std::string> args = file_with(name, options);
             EXPECT_EQ(expect_stored("reordered", dir, args).status, 0) << extra;
         }
         for (const auto& options : configured_sets) {
-            std::vector<std::string> args{name};
-            args.insert(args.end(), options.begin(), options.end());
+            std::vector<std::string> args = file_with(name, options);
             expect_stored("reordered in color", dir, args, colored.path().string());
             expect_stored("reordered with context", dir, args, context.path().string());
         }
@@ -491,12 +492,11 @@ TEST(Streaming, LinesLongerThanManyPieces) {
     dir.write("other_ends.txt", other_ends + long_line(1500000) + "\r");
     dir.age("other_ends.txt");
     TempDir colored;
-    colored.write("velmora/vlx.config", "[COMMANDS]\n\n[CONSTS]\nstrip_color_on_pipe = \"no\"\n");
+    colored.write("velmora/vlx.config", settings("strip_color_on_pipe = \"no\"\n"));
     for (const std::string file : {"long.txt", "other_ends.txt"}) {
         for (const auto& options :
              {std::vector<std::string>{}, {"-n"}, {"find=red", "--nb"}, {"-r"}}) {
-            std::vector<std::string> args{file};
-            args.insert(args.end(), options.begin(), options.end());
+            std::vector<std::string> args = file_with(file, options);
             EXPECT_EQ(expect_stored("very long lines", dir, args).status, 0);
             expect_stored("very long lines in color", dir, args, colored.path().string());
         }
@@ -548,8 +548,7 @@ TEST(Streaming, PartsOfALongLineCutNothing) {
     }
     // a bad byte that the settings drop, between a CR and its LF
     TempDir dropping;
-    dropping.write("velmora/vlx.config",
-                   "[COMMANDS]\n\n[CONSTS]\nignore_unknown_bytes = \"yes\"\n");
+    dropping.write("velmora/vlx.config", settings("ignore_unknown_bytes = \"yes\"\n"));
     const auto [dropped, dropped_start] = at_cut("\r\x80");
     dir.write("dropped.txt", dropped + "\nnext\n");
     dir.age("dropped.txt");

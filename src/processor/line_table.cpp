@@ -50,14 +50,7 @@ struct TableRow {
 void write_row(OutputStream& output, std::string_view line, long long repeats,
                const std::string& color, const std::string& reset) {
     output.write(line);
-    if (repeats > 1) {
-        output.put(' ');
-        output.write(color);
-        output.write("[x");
-        output.write(std::to_string(repeats));
-        output.put(']');
-        output.write(reset);
-    }
+    if (repeats > 1) output.write(squeeze_counter(repeats, color, reset));
     output.put('\n');
 }
 
@@ -174,6 +167,10 @@ bool read_at(int fd, long long offset, std::size_t size, char* into) {
 constexpr std::size_t BACKWARD_PIECE = 256u << 10;
 
 }  // namespace
+
+std::string squeeze_counter(long long repeats, const std::string& color, const std::string& reset) {
+    return " " + color + "[x" + std::to_string(repeats) + "]" + reset;
+}
 
 bool squeezes_only(const AppContext& ctx) { return is_only_line_action(ctx, ARGS_SQUEEZE, false); }
 
@@ -340,8 +337,7 @@ bool print_reordered_lines(AppContext& ctx, std::size_t index) {
             prefix.clear();
             if (numbered) prefixes.append(prefix, static_cast<long long>(row.number));
             suffix.clear();
-            if (counters && row.repeats > 1)
-                suffix = " " + color + "[x" + std::to_string(row.repeats) + "]" + reset;
+            if (counters && row.repeats > 1) suffix = squeeze_counter(row.repeats, color, reset);
             printer.line(prefix, row.line, suffix, static_cast<long long>(i));
         }
         ctx.u_files[index].set_contains_queried(printer.any_hit());

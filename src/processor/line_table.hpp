@@ -22,6 +22,10 @@ bool print_reordered_lines(AppContext& ctx, std::size_t index);
 /// the file is read in pieces.
 bool squeezes_only(const AppContext& ctx);
 
+/// What -u appends to a line that stands for `repeats` (2 or more) equal lines: " ", `color`,
+/// "[x{repeats}]" and `reset`.
+std::string squeeze_counter(long long repeats, const std::string& color, const std::string& reset);
+
 /// -u over a stream of lines: equal neighbours collapse into the first, with its "[xN]" counter.
 class LineSqueezer {
   public:

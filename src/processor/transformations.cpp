@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "const/argconstants.hpp"
+#include "processor/line_table.hpp"
 #include "processor/output.hpp"
 #include "processor/prefixes.hpp"
 #include "service/query/ansi_line.hpp"
@@ -168,8 +169,8 @@ void action_squeeze(AppContext& ctx, const ArgParam&) {
     if (counters) {
         for (std::size_t k = 0; k < keep.size(); ++k) {
             if (runs[k] < 2) continue;
-            c.suffixes[keep[k]] += " " + ctx.color_dic[CKW::SQUEEZE] + "[x" +
-                                   std::to_string(runs[k]) + "]" + ctx.color_dic[CKW::RESET_ALL];
+            c.suffixes[keep[k]] +=
+                squeeze_counter(runs[k], ctx.color_dic[CKW::SQUEEZE], ctx.color_dic[CKW::RESET_ALL]);
         }
     }
     c.select(keep);

@@ -83,16 +83,9 @@ void stream_stdin(AppContext& ctx, std::size_t index) {
         lines.clear();
         const bool more = reader.read(lines);
         if (!lines.empty()) writer.write(lines);
-        if (more && reader.pending().size() >= LONG_LINE) {
-            // a line that grows long without its end goes out in parts; a Ctrl+Z among the
-            // last two bytes waits, since as the second-to-last byte of the last line (before
-            // its LF, or at the end of input) it ends the input there
-            std::string_view start = reader.pending();
-            while (!start.empty() && (start.back() == '\x1a' ||
-                                      (start.size() >= 2 && start[start.size() - 2] == '\x1a')))
-                start.remove_suffix(1);
-            reader.take_pending(writer.write_partial(start));
-        }
+        // a line that grows long without its end goes out in parts
+        if (more && reader.pending().size() >= LONG_LINE)
+            reader.take_pending(writer.write_partial(reader.pending()));
         if (!more || writer.done()) break;
     }
     writer.finish();

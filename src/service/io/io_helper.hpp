@@ -83,8 +83,10 @@ class StdinTextReader {
     bool read(std::string& lines);
     /// Whether input arrives within `milliseconds` (or the end of input: a read would not wait).
     static bool input_within(int milliseconds);
-    /// The text read after the last complete line: the start of a line that has not ended yet.
-    std::string_view pending() const { return text_; }
+    /// The text read after the last complete line, the start of a line that has not ended yet,
+    /// as far as it is settled: a Ctrl+Z among its last two bytes is left out (with what follows
+    /// it), since the rule of read() may still end the input there.
+    std::string_view pending() const;
     /// Drops the first `bytes` of pending(), handed on already.
     void take_pending(std::size_t bytes) {
         text_.erase(0, bytes);

@@ -130,6 +130,14 @@ void StdinTextReader::translate_line_ends() {
     text_.append(rest);
 }
 
+std::string_view StdinTextReader::pending() const {
+    std::string_view settled = text_;
+    while (!settled.empty() && (settled.back() == '\x1a' ||
+                                (settled.size() >= 2 && settled[settled.size() - 2] == '\x1a')))
+        settled.remove_suffix(1);
+    return settled;
+}
+
 // CR LF and CR arrive as LF, and a line whose second-to-last character is Ctrl+Z (typed before
 // Enter) ends the input.
 bool StdinTextReader::read(std::string& lines) {

@@ -98,6 +98,30 @@ TEST(StdinStream, NumbersAreAsWideAsTheLastOne) {
     EXPECT_EQ(r.status, 0);
 }
 
+TEST(StdinStream, GrepContextLinesReachAcrossBursts) {
+    // with context lines, the lines around a hit print as they would for the same file, even
+    // when the hit and its context arrive in different bursts
+    TempDir settings;
+    settings.write("velmora/vlx.config", "[COMMANDS]\n\n[CONSTS]\ngrep_context_lines = \"1\"\n");
+    const std::string first = "a\nb\nerror one\n";
+    const std::string then = "c\nd\ne\nerror two\nf\n";
+    TempDir dir;
+    const std::string file = dir.write("lines.txt", first + then);
+    RunOptions on_file;
+    on_file.env["VELMORA_CONFIG_DIR"] = settings.path().string();
+    const RunResult want = run_vlx({file, "-g", "find=error"}, on_file);
+    ASSERT_EQ(want.status, 0);
+    ASSERT_NE(want.out.find("b\nerror one\nc\n"), std::string::npos) << want.out;
+    RunOptions bursts = on_file;
+    bursts.stdin_text = first;
+    bursts.await_output = "error one\n";
+    bursts.stdin_then = then;
+    const RunResult got = run_vlx({"-", "-g", "find=error"}, bursts);
+    EXPECT_FALSE(got.timed_out);
+    EXPECT_EQ(got.out, want.out);
+    EXPECT_EQ(got.status, 0);
+}
+
 TEST(StdinStream, EndlessInputEndsAfterTheLastLineOfTheRange) {
     // yes | vlx - trunc=1:4 -n, like head: the rest is not read
     RunOptions o;

@@ -20,6 +20,7 @@
 #include "service/clipboard.hpp"
 #include "service/text/encoding.hpp"
 #include "service/io/interrupt.hpp"
+#include "service/io/io_helper.hpp"
 #include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/text/pyrepr.hpp"
@@ -273,6 +274,8 @@ void repl_main(AppContext& ctx) {
     out().write("Type '!help' for more information.\n");
     PipedLineReader piped;
     std::optional<TerminalLineReader> editor;
+    // piped lines are the shell's input: a question never takes one of them for its answer
+    if (!terminal) IoHelper::mark_stdin_as_data();
     if (terminal) editor.emplace();
     else out().write(prompt());
     out().flush();

@@ -96,6 +96,7 @@ void materialize_context_sources(AppContext& ctx, TmpFileHelper& tmp_files) {
         }
         ctx.u_files.set_temp_files_url(url_files);
     }
+    if (ctx.u_args[ARGS_STDIN]) IoHelper::mark_stdin_as_data();
     if (stdin_streams(ctx)) {
         // An empty name opens nothing: the file loop reads standard input itself.
         ctx.known_files.push_back(std::string());

@@ -137,7 +137,13 @@ class DupStdStreams {
     int backup_in_ = -1, backup_out_ = -1, tty_in_ = -1, tty_out_ = -1;
 };
 
-/// Reads one line from the terminal (through DupStdStreams); nullopt at end of input.
+/// Marks standard input as the data being printed (or the lines of the shell). From then on an
+/// answer is read from the terminal only: where standard input is not a terminal and no terminal
+/// can be opened, a question is answered as at end of input instead of taking the data.
+void mark_stdin_as_data();
+
+/// Reads one line from the terminal (through DupStdStreams); nullopt at end of input, and when
+/// the only place left to read from is standard input that holds the data.
 std::optional<std::string> read_terminal_line();
 
 }  // namespace IoHelper

@@ -24,6 +24,9 @@ namespace velmora::IoHelper {
 
 namespace {
 
+// Standard input holds the data being printed (see mark_stdin_as_data).
+bool g_stdin_is_data = false;
+
 // A byte read from standard input after a lone CR to see whether LF follows; it belongs to the
 // next read. Standard input cannot be "unread" on a pipe.
 int g_stdin_pushback = -1;
@@ -242,13 +245,15 @@ void copy_stdin_text_to_file(const std::string& path, std::string_view encoding)
         return IoError(errno, "Not all characters could be written to the file.");
     };
     StdinTextReader reader;
+    // the reads are encoded as one text: a byte-order mark goes at the start of the file only
+    StreamEncoder encoder(encoding, ErrorMode::STRICT);
     std::string lines;
     for (bool more = true; more;) {
         check_interrupt();
         lines.clear();
         more = reader.read(lines);
         if (lines.empty()) continue;
-        if (!io_posix::write_all(file.get(), encode(lines, encoding, ErrorMode::STRICT)))
+        if (!io_posix::write_all(file.get(), encoder.encode(lines)))
             throw short_write();
     }
     if (::close(file.release()) != 0 && errno != EINTR) throw short_write();
@@ -414,9 +419,15 @@ DupStdStreams::~DupStdStreams() {
     if (tty_out_ >= 0) ::close(tty_out_);
 }
 
+void mark_stdin_as_data() { g_stdin_is_data = true; }
+
 std::optional<std::string> read_terminal_line() {
     out().flush();
     DupStdStreams terminal;
+    // No terminal to ask (a cron job, a CI step, ssh without -t): standard input that holds the
+    // data is never read for an answer, or the lines taken would be missing from the output.
+    if (!terminal.replaced_input() && g_stdin_is_data && should_replace(STDIN_FILENO))
+        return std::nullopt;
     std::string line;
     bool any = false;
     char c;

@@ -112,14 +112,15 @@ void OutputStream::redirect_to_null() {
 void OutputStream::set_encoding(const std::string& encoding) {
     if (is_utf8_name(encoding)) {
         encoding_.clear();
+        encoder_.reset();
         return;
     }
-    encode("", encoding);  // an unknown name fails here, at first use
+    encoder_ = std::make_unique<StreamEncoder>(encoding, ErrorMode::STRICT);
     encoding_ = encoding;
 }
 
 void OutputStream::write_encoded(std::string_view text) {
-    std::string bytes = encode(text, encoding_);
+    std::string bytes = encoder_->encode(text);
     if (buffer_.size() + bytes.size() > CAPACITY) flush();
     if (bytes.size() >= CAPACITY) {
         write_all(bytes.data(), bytes.size());
@@ -131,11 +132,21 @@ void OutputStream::write_encoded(std::string_view text) {
 namespace {
 std::string g_stdin_encoding = "utf-8";
 std::string g_stderr_encoding = "utf-8";
+// messages are written one at a time; one encoder keeps a byte-order mark at the very start
+std::unique_ptr<StreamEncoder> g_stderr_encoder;
 }  // namespace
 
 void set_stdin_encoding(const std::string& encoding) { g_stdin_encoding = encoding; }
 const std::string& stdin_encoding() { return g_stdin_encoding; }
-void set_stderr_encoding(const std::string& encoding) { g_stderr_encoding = encoding; }
+void set_stderr_encoding(const std::string& encoding) {
+    g_stderr_encoding = encoding;
+    g_stderr_encoder.reset();
+}
+std::string encode_for_stderr(std::string_view text) {
+    if (!g_stderr_encoder)
+        g_stderr_encoder = std::make_unique<StreamEncoder>(g_stderr_encoding, ErrorMode::REPLACE);
+    return g_stderr_encoder->encode(text);
+}
 const std::string& stderr_encoding() { return g_stderr_encoding; }
 
 OutputStream& out() {

@@ -3,10 +3,13 @@
 // (before prompts, before reading the terminal, before a log line when stdout is a terminal,
 // and at exit), never per line to a pipe.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace velmora {
+
+class StreamEncoder;
 
 class OutputStream {
   public:
@@ -64,6 +67,8 @@ class OutputStream {
     bool pipe_grown_ = false;  // moving file bytes into this output did not work
     std::string buffer_;
     std::string encoding_;
+    // one encoder for the whole output, so that a byte-order mark is written once, at the start
+    std::unique_ptr<StreamEncoder> encoder_;
 };
 
 /// Standard output.
@@ -74,5 +79,8 @@ void set_stdin_encoding(const std::string& encoding);
 const std::string& stdin_encoding();
 void set_stderr_encoding(const std::string& encoding);
 const std::string& stderr_encoding();
+/// The bytes of a message for standard error in its encoding (a byte-order mark only before the
+/// first message); characters it cannot hold are replaced.
+std::string encode_for_stderr(std::string_view text);
 
 }  // namespace velmora

@@ -86,7 +86,7 @@ void StatusLogger::write_stderr(std::string_view text) {
     }
     std::string encoded;
     if (!is_utf8_name(stderr_encoding())) {
-        encoded = encode(text, stderr_encoding(), ErrorMode::REPLACE);
+        encoded = encode_for_stderr(text);
         text = encoded;
     }
     const char* data = text.data();

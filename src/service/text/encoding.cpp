@@ -544,23 +544,47 @@ std::string decode(std::string_view bytes, std::string_view encoding, ErrorMode 
     return out;
 }
 
-std::string encode(std::string_view text, std::string_view encoding, ErrorMode mode) {
+namespace {
+
+/// The bytes of `text` in `encoding`, with the byte-order mark that the encoding's encoder starts
+/// with when `mark`.
+std::string encode_with(std::string_view text, std::string_view encoding, ErrorMode mode,
+                        bool mark) {
     const Codec& codec = resolve(encoding);
     switch (codec.kind) {
         case CodecKind::UTF8:
             return utf8_encode(text, mode);
         case CodecKind::UTF8_SIG:
-            return "\xEF\xBB\xBF" + utf8_encode(text, mode);
+            return (mark ? "\xEF\xBB\xBF" : "") + utf8_encode(text, mode);
         case CodecKind::UTF16:
-            return std::string("\xFF\xFE", 2) +
+            return (mark ? std::string("\xFF\xFE", 2) : std::string()) +
                    icu_encode(fixed_order_codec("UTF-16LE"), text, mode);
         case CodecKind::UTF32:
-            return std::string("\xFF\xFE\0\0", 4) +
+            return (mark ? std::string("\xFF\xFE\0\0", 4) : std::string()) +
                    icu_encode(fixed_order_codec("UTF-32LE"), text, mode);
         case CodecKind::ICU:
             break;
     }
     return icu_encode(codec, text, mode);
+}
+
+}  // namespace
+
+std::string encode(std::string_view text, std::string_view encoding, ErrorMode mode) {
+    return encode_with(text, encoding, mode, true);
+}
+
+// ---- StreamEncoder ---------------------------------------------------------------------------
+
+StreamEncoder::StreamEncoder(std::string_view encoding, ErrorMode mode)
+    : encoding_(encoding), mode_(mode) {
+    resolve(encoding_);  // an unknown name fails here, before any piece
+}
+
+std::string StreamEncoder::encode(std::string_view text) {
+    std::string bytes = encode_with(text, encoding_, mode_, !started_);
+    started_ = true;
+    return bytes;
 }
 
 // ---- StreamDecoder ---------------------------------------------------------------------------

@@ -21,21 +21,21 @@ std::string_view error_mode_name(ErrorMode mode);
 
 /// An encoding name that no converter knows (kind "LookupError", message "unknown encoding: X").
 class LookupError : public VelmoraError {
-public:
+  public:
     explicit LookupError(std::string_view name)
         : VelmoraError("LookupError", "unknown encoding: " + std::string(name)) {}
 };
 
 /// Bytes that cannot be decoded in strict mode (kind "UnicodeDecodeError").
 class UnicodeDecodeError : public VelmoraError {
-public:
+  public:
     explicit UnicodeDecodeError(const std::string& message)
         : VelmoraError("UnicodeDecodeError", message) {}
 };
 
 /// Text that cannot be encoded in strict mode (kind "UnicodeEncodeError").
 class UnicodeEncodeError : public VelmoraError {
-public:
+  public:
     explicit UnicodeEncodeError(const std::string& message)
         : VelmoraError("UnicodeEncodeError", message) {}
 };
@@ -62,9 +62,24 @@ void decode_inplace(std::string& data, std::string_view encoding,
 std::string encode(std::string_view text, std::string_view encoding,
                    ErrorMode mode = ErrorMode::STRICT);
 
+/// Incremental encoder for text written in pieces: encodings whose encoder starts with a
+/// byte-order mark (utf-16, utf-32, utf-8-sig) write it before the first piece only, so that the
+/// pieces joined are the bytes of the whole text encoded at once.
+class StreamEncoder {
+  public:
+    StreamEncoder(std::string_view encoding, ErrorMode mode);
+    /// The bytes of `text`, the next piece; the mark goes with the first call, even an empty one.
+    std::string encode(std::string_view text);
+
+  private:
+    std::string encoding_;
+    ErrorMode mode_;
+    bool started_ = false;
+};
+
 /// Incremental decoder: a character split across two pieces is decoded whole.
 class StreamDecoder {
-public:
+  public:
     StreamDecoder(std::string_view encoding, ErrorMode mode);
     ~StreamDecoder();
     StreamDecoder(const StreamDecoder&) = delete;
@@ -74,7 +89,7 @@ public:
     /// first byte of the first piece.
     void feed(std::string_view bytes, bool last, std::string& out);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

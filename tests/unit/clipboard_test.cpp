@@ -1,13 +1,14 @@
 #include "service/clipboard.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "service/io/subprocess.hpp"
 #include "service/terminal_clipboard.hpp"
@@ -40,38 +41,48 @@ class EnvGuard {
     std::optional<std::string> old_;
 };
 
-// A virtual X server for the test; none when Xvfb is missing or does not come up.
+// A virtual X server for the test; none when Xvfb is missing or does not come up. The server
+// picks a free display itself and writes its number when it is ready (-displayfd), so that test
+// runs at the same time never share a display.
 class XServer {
   public:
     XServer() {
         if (!find_program("Xvfb")) return;
-        for (int display = 87; display < 97 && pid_ < 0; ++display) {
-            std::string name = std::string(1, ':').append(std::to_string(display));
-            pid_t pid = ::fork();
-            if (pid == 0) {
-                ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-                         "tcp", static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            if (pid < 0) return;
-            // Ready once the display answers; gone when the number was taken.
-            for (int i = 0; i < 100; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                int status = 0;
-                if (::waitpid(pid, &status, WNOHANG) == pid) break;
-                std::string socket =
-                    std::string("/tmp/.X11-unix/X").append(std::to_string(display));
-                if (::access(socket.c_str(), F_OK) == 0) {
-                    pid_ = pid;
-                    display_ = name;
-                    return;
-                }
-            }
-            if (pid_ < 0) {
-                ::kill(pid, SIGTERM);
-                ::waitpid(pid, nullptr, 0);
-            }
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::fcntl(ready[1], F_SETFD, 0);  // the server writes the display number into it
+            const std::string fd = std::to_string(ready[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
         }
+        ::close(ready[1]);
+        if (pid < 0) {
+            ::close(ready[0]);
+            return;
+        }
+        std::string number;
+        pollfd in{ready[0], POLLIN, 0};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (number.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || ::poll(&in, 1, static_cast<int>(left.count())) <= 0) break;
+            char buffer[32];
+            const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
+            if (n <= 0) break;  // the server ended without a display
+            number.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(ready[0]);
+        if (number.find('\n') == std::string::npos) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+            return;
+        }
+        pid_ = pid;
+        display_ = ":" + number.substr(0, number.find('\n'));
     }
     ~XServer() { stop(); }
     void stop() {

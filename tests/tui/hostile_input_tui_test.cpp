@@ -130,6 +130,16 @@ TEST_F(HostileInput, HostileFilesOpenBrowseAndQuitUnchanged) {
     }
 }
 
+TEST_F(HostileInput, HighlightedRowThatExhaustsThePatternsStaysOpen) {
+    // an unclosed string of 20,000 characters in a Python file: the row is drawn and the editor
+    // keeps running
+    const std::string text = "x = \"" + std::string(20000, 'a') + "\nprint(1)\n";
+    const std::string path = dir_.write("long.py", text);
+    auto s = open(TOOLS[0], path);
+    browse_and_quit(*s, TOOLS[0], "an unclosed long string");
+    EXPECT_EQ(read_bytes(path), text);
+}
+
 TEST_F(HostileInput, FilesThatAreNotRegularEndOrOpenWithoutAHang) {
     const fs::path folder = dir_.path() / "folder";
     fs::create_directory(folder);

@@ -204,6 +204,23 @@ bool SyntaxHighlighter::escaped(std::string_view line, std::size_t pos) const {
 // ---------------------------------------------------------------------------------------------
 // Tokenizing
 
+namespace {
+
+/// A search that needs more backtracking than a pattern may spend on one line counts as no
+/// match from there on: the rest of such a line is drawn without that kind of token, and the
+/// editor goes on. The state-only pass makes the same searches for regions and strings, so both
+/// passes still end a line in the same state.
+bool search_within_limits(const Regex& re, std::string_view line, std::size_t pos,
+                          Regex::Match& match, bool not_empty_here) {
+    try {
+        return re.search(line, pos, match, not_empty_here);
+    } catch (const RegexError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 /// The next occurrence of each special thing (region start, comment prefix, one-line string)
 /// from the current position. A line is searched left to right, so an occurrence found earlier
 /// stays the next one until the position passes its start: each is searched about once per line
@@ -230,7 +247,7 @@ class SyntaxHighlighter::Candidates {
         s.searched = true;
         std::size_t pos = idx;
         bool not_empty_here = false;
-        while ((s.found = re.search(line, pos, s.match, not_empty_here))) {
+        while ((s.found = search_within_limits(re, line, pos, s.match, not_empty_here))) {
             if (s.match.end() == s.match.start()) {
                 pos = s.match.start();
                 not_empty_here = true;
@@ -275,7 +292,7 @@ void SyntaxHighlighter::tokenize_plain(std::string_view segment, std::size_t off
     Regex::Match m;
     std::size_t pos = 0;
     bool after_empty = false;
-    while (pos <= segment.size() && plain_->search(segment, pos, m, after_empty)) {
+    while (pos <= segment.size() && search_within_limits(*plain_, segment, pos, m, after_empty)) {
         std::size_t start = m.start(), end = m.end();
         if (end > start) {
             // The first group that took part is the outermost one of the alternative that matched.

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "const/argconstants.hpp"
-#include "processor/file_loop.hpp"
 #include "processor/line_table.hpp"
 #include "processor/piece_reader.hpp"
 #include "processor/piece_route.hpp"

@@ -14,7 +14,6 @@
 
 #include "const/argconstants.hpp"
 #include "processor/emitter.hpp"
-#include "processor/file_loop.hpp"
 #include "processor/piece_route.hpp"
 #include "processor/piece_writer.hpp"
 #include "processor/prefixes.hpp"
@@ -25,6 +24,7 @@
 #include "service/io/interrupt.hpp"
 #include "service/io/io_posix.hpp"
 #include "service/io/output.hpp"
+#include "service/query/ansi_line.hpp"
 #include "service/text/case_fold.hpp"
 #include "service/text/encoding.hpp"
 #include "service/text/text_escapes.hpp"

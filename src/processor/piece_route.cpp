@@ -6,6 +6,7 @@
 #include "const/argconstants.hpp"
 #include "processor/line_table.hpp"
 #include "processor/peek_printer.hpp"
+#include "service/io/output.hpp"
 #include "service/text/encoding.hpp"
 
 namespace velmora {
@@ -198,6 +199,10 @@ PieceRoute piece_route(const AppContext& ctx) {
     if (can_reorder_lines(ctx))
         return reverses_only(ctx) ? PieceRoute::BACKWARDS : PieceRoute::REORDERED;
     return PieceRoute::WHOLE;
+}
+
+bool strips_colors(const AppContext& ctx) {
+    return !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
 }
 
 bool stdin_streams(const AppContext& ctx) {

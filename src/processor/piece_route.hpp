@@ -22,6 +22,8 @@ enum class PieceRoute {
 PieceRoute piece_route(const AppContext& ctx);
 /// Whether standard input is printed as it arrives, without a file standing for it.
 bool stdin_streams(const AppContext& ctx);
+/// Whether the run's output loses its colors: it goes to a pipe and the settings say so.
+bool strips_colors(const AppContext& ctx);
 
 /// Whether the option leaves every line as it is (debug output, sources, reports and the like).
 bool is_neutral_option(int id);

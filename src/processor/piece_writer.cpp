@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "const/argconstants.hpp"
-#include "processor/file_loop.hpp"
 #include "processor/piece_reader.hpp"
 #include "processor/piece_route.hpp"
 #include "processor/transformations.hpp"
 #include "service/io/output.hpp"
+#include "service/query/ansi_line.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf8_codec.hpp"
 
@@ -134,7 +134,7 @@ std::size_t before_open_escape(std::string_view text) {
         start = wrapper;
     if (start == std::string_view::npos) return text.size();
     bool open = false;
-    color_sequence_length(text, start, open);
+    color_sequence_length(text, start, open, SequenceDigits::ASCII);
     return open ? start : text.size();
 }
 

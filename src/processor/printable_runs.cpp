@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "processor/file_loop.hpp"
+#include "processor/piece_route.hpp"
+#include "service/query/ansi_line.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf8_simd.hpp"
 
@@ -49,7 +50,7 @@ std::size_t PrintableRunWriter::feed(std::string_view bytes, bool more_follows) 
         }
         if (skip_escapes_ && (p[i] == 0x1B || p[i] == 0x01)) {
             bool open = false;
-            std::size_t length = color_sequence_length(bytes, i, open);
+            std::size_t length = color_sequence_length(bytes, i, open, SequenceDigits::ASCII);
             if (open && more_follows) return i;
             if (length > 0) {
                 i += length;  // the run goes on behind the sequence

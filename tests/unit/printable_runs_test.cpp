@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "processor/file_loop.hpp"
 #include "service/io/output.hpp"
+#include "service/query/ansi_line.hpp"
 
 namespace velmora {
 namespace {

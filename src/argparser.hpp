@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "bound_expression.hpp"
 #include "domain/arguments.hpp"
 #include "domain/query.hpp"
 

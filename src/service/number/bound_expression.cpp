@@ -1,10 +1,14 @@
-#include "bound_expression.hpp"
+#include "service/number/bound_expression.hpp"
 
 #include <gmpxx.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "service/number/float_arith.hpp"
+#include "service/number/int_float.hpp"
 
 namespace velmora {
 
@@ -111,109 +115,35 @@ struct Value {
 
 std::size_t bit_length(const mpz_class& v) { return mpz_sizeinbase(v.get_mpz_t(), 2); }
 
-bool bit_set(const mpz_class& v, std::size_t index) {
-    return mpz_tstbit(v.get_mpz_t(), index) != 0;
-}
-
-/// The correctly rounded (half to even) quotient a / b as a double, subnormals included; absent
-/// when it overflows. b must not be zero.
-double true_divide(const mpz_class& a, const mpz_class& b) {
-    bool negative = sgn(a) * sgn(b) < 0;
-    if (sgn(a) == 0) return sgn(b) < 0 ? -0.0 : 0.0;
-    mpz_class num = abs(a), den = abs(b);
-    std::size_t na = bit_length(num), nb = bit_length(den);
-    if (na <= 53 && nb <= 53) {
-        // Both convert exactly; one IEEE division rounds correctly.
-        return a.get_d() / b.get_d();
-    }
-    // Scale so that the integer quotient has 55 or 56 bits; the remainder is the sticky bit.
-    long shift = 55 - (static_cast<long>(na) - static_cast<long>(nb));
-    if (shift >= 0) {
-        num <<= static_cast<mp_bitcnt_t>(shift);
-    } else {
-        den <<= static_cast<mp_bitcnt_t>(-shift);
-    }
-    mpz_class q, r;
-    mpz_tdiv_qr(q.get_mpz_t(), r.get_mpz_t(), num.get_mpz_t(), den.get_mpz_t());
-    bool sticky = sgn(r) != 0;
-    long length = static_cast<long>(bit_length(q));
-    long top_exponent = length - 1 - shift;
-    if (top_exponent > 1023) throw Absent{};
-    long keep = 53;
-    if (top_exponent < -1022) keep = 53 - (-1022 - top_exponent);  // subnormal result
-    long drop = length - keep;                                     // >= 2
-    mpz_class mantissa = 0;
-    if (drop <= length) {
-        mantissa = q >> static_cast<mp_bitcnt_t>(drop);
-        bool half = bit_set(q, static_cast<std::size_t>(drop - 1));
-        bool below = sticky || mpz_scan1(q.get_mpz_t(), 0) < static_cast<mp_bitcnt_t>(drop - 1);
-        if (half && (below || bit_set(mantissa, 0))) ++mantissa;
-    }
-    double result = std::ldexp(mantissa.get_d(), static_cast<int>(drop - shift));
-    if (std::isinf(result)) throw Absent{};
-    return negative ? -result : result;
-}
-
 /// The value as a float, as the dialect converts it: correctly rounded, overflow is a failure.
 double to_float(const Value& v) {
     switch (v.kind) {
         case Value::FLOAT:
             return v.d;
         case Value::INT:
-            return true_divide(v.i, 1);
+            if (std::optional<double> d = int_to_double(v.i)) return *d;
+            throw Absent{};
         case Value::HUGE:
             break;
     }
     throw Absent{};
 }
 
-bool is_odd_integer(double x) { return std::fmod(x, 2.0) != 0.0 && std::floor(x) == x; }
-
-/// Float power with the dialect's special cases: 0 to a negative power and a negative base with
-/// a fractional exponent (a complex result) fail; an overflowing result fails; underflow is 0.
+/// Float power with the dialect's special cases: 0 to a negative power, a negative base with a
+/// fractional exponent (a complex result) and an overflowing result fail; underflow is 0.
 double float_pow(double iv, double iw) {
-    if (iw == 0.0) return 1.0;
-    if (std::isnan(iv)) return iv;
-    if (std::isnan(iw)) return iv == 1.0 ? 1.0 : iw;
-    if (std::isinf(iw)) {
-        double a = std::fabs(iv);
-        if (a == 1.0) return 1.0;
-        if ((iw > 0.0) == (a > 1.0)) return std::fabs(iw);
-        return 0.0;
-    }
-    if (std::isinf(iv)) {
-        bool odd = is_odd_integer(iw);
-        if (iw > 0.0) return odd ? iv : std::fabs(iv);
-        return odd ? std::copysign(0.0, iv) : 0.0;
-    }
-    if (iv == 0.0) {
-        if (iw < 0.0) throw Absent{};
-        return is_odd_integer(iw) ? iv : 0.0;
-    }
-    bool negate = false;
-    if (iv < 0.0) {
-        if (iw != std::floor(iw)) throw Absent{};  // complex result
-        iv = -iv;
-        negate = is_odd_integer(iw);
-    }
-    if (iv == 1.0) return negate ? -1.0 : 1.0;
-    double r = std::pow(iv, iw);
-    if (std::isinf(r)) throw Absent{};
-    return negate ? -r : r;
+    PowerFailure failure = PowerFailure::NONE;
+    double result = float_power(iv, iw, failure);
+    if (failure != PowerFailure::NONE) throw Absent{};
+    return result;
 }
 
 /// Floor division of floats, rounded like the dialect's divmod.
 double float_floordiv(double vx, double wx) {
     if (wx == 0.0) throw Absent{};
-    double mod = std::fmod(vx, wx);
-    double div = (vx - mod) / wx;
-    if (mod != 0.0 && ((wx < 0.0) != (mod < 0.0))) div -= 1.0;
-    if (div != 0.0) {
-        double floordiv = std::floor(div);
-        if (div - floordiv > 0.5) floordiv += 1.0;
-        return floordiv;
-    }
-    return std::copysign(0.0, vx / wx);
+    double floordiv = 0.0, mod = 0.0;
+    float_div_mod(vx, wx, floordiv, mod);
+    return floordiv;
 }
 
 Value negate(Value v) {
@@ -262,7 +192,10 @@ Value true_div(const Value& a, const Value& b) {
         return Value::of_float(x / y);
     }
     if (b.int_sign() == 0) throw Absent{};
-    if (a.kind == Value::INT && b.kind == Value::INT) return Value::of_float(true_divide(a.i, b.i));
+    if (a.kind == Value::INT && b.kind == Value::INT) {
+        if (std::optional<double> q = int_true_divide(a.i, b.i)) return Value::of_float(*q);
+        throw Absent{};
+    }
     // A huge dividend gives a quotient beyond the float range; a huge divisor one that
     // underflows to zero; two huge operands an undetermined one.
     if (b.kind == Value::HUGE && a.kind == Value::INT) {

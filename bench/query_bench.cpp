@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "const/argconstants.hpp"
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 #include "processor/output.hpp"
 #include "service/io/output.hpp"
 #include "service/query/query_engine.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "domain/arguments.hpp"
-#include "domain/query.hpp"
+#include "service/query/query.hpp"
 
 namespace velmora {
 

@@ -10,7 +10,7 @@
 
 #include "const/argconstants.hpp"
 #include "const/build_info.hpp"
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 #include "processor/post_content.hpp"
 #include "repl.hpp"
 #include "run_sequence.hpp"

@@ -10,6 +10,7 @@
 #include "domain/errors.hpp"
 #include "persistence/config_io.hpp"
 #include "persistence/escape_check.hpp"
+#include "persistence/setting_checks.hpp"
 #include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"

@@ -2,7 +2,7 @@
 // The per-file loop: read each input file (as text, raw bytes or a byte view), transform and
 // print it; with -w keep polling and process a file again whenever it changes.
 
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 #include "service/io/tmp_file_helper.hpp"
 
 namespace velmora {

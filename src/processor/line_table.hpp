@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 
 namespace velmora {
 

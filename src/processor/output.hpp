@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 
 namespace velmora {
 

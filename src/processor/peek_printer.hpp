@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 #include "processor/query_printer.hpp"
 
 namespace velmora {

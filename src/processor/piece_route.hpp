@@ -4,7 +4,7 @@
 // views, or whole where a step needs every line at once (reordering mixed with other line
 // actions, grep context lines, formatting, a range that steps backwards).
 
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 
 namespace velmora {
 

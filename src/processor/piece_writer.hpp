@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 #include "processor/emitter.hpp"
 #include "processor/line_table.hpp"
 #include "processor/peek_printer.hpp"

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "const/argconstants.hpp"
-#include "processor/startup.hpp"
+#include "processor/debug_banner.hpp"
 #include "service/clipboard.hpp"
 #include "service/io/output.hpp"
 #include "service/lru_cache.hpp"

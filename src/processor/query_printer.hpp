@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 #include "processor/emitter.hpp"
 #include "service/query/ansi_line.hpp"
 #include "service/query/query_engine.hpp"

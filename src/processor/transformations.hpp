@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 #include "processor/registry.hpp"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 
 #include "const/argconstants.hpp"
 
@@ -16,8 +16,8 @@ void AppContext::init() {
     const_dic = config.load_config();
     arg_parser = std::make_unique<ArgParser>(
         const_dic.text(DKW::DEFAULT_FILE_ENCODING), const_dic.boolean(DKW::UNICODE_ESCAPED_ECHO),
-        const_dic.boolean(DKW::UNICODE_ESCAPED_FIND), const_dic.boolean(DKW::UNICODE_ESCAPED_REPLACE),
-        config.custom_commands());
+        const_dic.boolean(DKW::UNICODE_ESCAPED_FIND),
+        const_dic.boolean(DKW::UNICODE_ESCAPED_REPLACE), config.custom_commands());
 }
 
 void create_app_context() { g_context = std::make_unique<AppContext>(); }

@@ -1,6 +1,7 @@
 #pragma once
-// All mutable state of one vlx or vlxs invocation. There is exactly one, created when the
-// program loads.
+// All mutable state of one vlx or vlxs invocation, and the composition root: it puts the
+// settings, the colors, the parser and the inputs together. There is exactly one, created when
+// the program loads.
 
 #include <memory>
 #include <optional>

@@ -10,7 +10,6 @@
 
 #include "const/argconstants.hpp"
 #include "processor/file_stream.hpp"
-#include "processor/line_table.hpp"
 #include "processor/output.hpp"
 #include "processor/piece_route.hpp"
 #include "processor/stdin_stream.hpp"
@@ -76,7 +75,8 @@ void edit_file(AppContext& ctx, std::size_t index) {
         stream_stdin(ctx, index);
         return;
     }
-    if (print_in_pieces(ctx, index)) return;
+    const PrintPlan plan = plan_printing(ctx);
+    if (print_in_pieces(ctx, index, plan)) return;
     // What is left needs the whole content at once.
     if (ctx.u_args[ARGS_RAW]) {
         std::string bytes = IoHelper::read_file(file.path, true);
@@ -116,7 +116,7 @@ void edit_file(AppContext& ctx, std::size_t index) {
             return;
         }
     }
-    if (strips_colors(ctx)) text = strip_ansi_text(text);
+    if (plan.strip_colors) text = strip_ansi_text(text);
     std::vector<std::string> lines;
     {
         std::vector<std::string_view> views = split_lines(text, ctx.u_args[ARGS_EOL]);

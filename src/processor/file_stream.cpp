@@ -33,7 +33,7 @@ namespace {
 
 /// Writes the printable runs of the file, read piece by piece. Returns false, having printed
 /// nothing, when the file is empty, an archive or cannot be opened.
-bool print_printable_runs(AppContext& ctx, std::size_t index) {
+bool print_printable_runs(AppContext& ctx, std::size_t index, const PrintPlan& plan) {
     const File& file = ctx.u_files[index];
     if (is_listable_archive(file.path)) return false;  // shown as a listing instead
     const io_posix::FileDescriptor file_descriptor(
@@ -43,7 +43,7 @@ bool print_printable_runs(AppContext& ctx, std::size_t index) {
     // The runs of printable ASCII are the same in the raw bytes as in their decoded text: a
     // byte of a character outside ASCII, or of an invalid sequence, ends a run either way, and
     // escape sequences and line ends are ASCII too. So the bytes need no decoding.
-    StringsPrinter printer(ctx);
+    StringsPrinter printer(ctx, plan);
     PieceReader reader(fd);
     bool any = false;
     bool valid = true;
@@ -93,12 +93,12 @@ bool print_raw_bytes(AppContext& ctx, std::size_t index) {
 /// Whether the file, read whole once, is certainly not formatted by --sf (neither JSON nor XML).
 /// False also when that cannot be told without the content path (other line ends, bytes that
 /// are not UTF-8, colors to strip).
-bool is_unformattable(const AppContext& ctx, std::size_t index) {
+bool is_unformattable(const AppContext& ctx, std::size_t index, const PrintPlan& plan) {
     FileText text;
     if (!text.read(ctx.u_files[index].path)) return false;
     std::string_view view = text.view();
     const utf8::TextScan scan = utf8::scan_text(view);
-    const bool strip = strips_colors(ctx);
+    const bool strip = plan.strip_colors;
     // Only where the lines joined by LF are the file itself can it be judged without a copy.
     if (view.empty() || !scan.valid || scan.other_line_ends || (strip && scan.escapes))
         return false;
@@ -171,7 +171,8 @@ void write_decoded_pieces(int fd, const std::string& encoding, PieceWriter& writ
 /// Processes the file in pieces. Returns false, having printed nothing, when the file cannot be
 /// read or the whole path must tell about it. `unformatted`: --sf is active and the file was
 /// found to be neither JSON nor XML.
-bool print_lines_in_pieces(AppContext& ctx, std::size_t index, bool unformatted = false) {
+bool print_lines_in_pieces(AppContext& ctx, std::size_t index, const PrintPlan& plan,
+                           bool unformatted = false) {
     File& file = ctx.u_files[index];
     const io_posix::FileDescriptor file_descriptor(
         io_posix::open_read_descriptor(file.path.c_str()));
@@ -184,26 +185,26 @@ bool print_lines_in_pieces(AppContext& ctx, std::size_t index, bool unformatted 
         if (!file_is_valid_utf8(fd) || ::lseek(fd, 0, SEEK_SET) != 0) return false;
     }
     const std::string& encoding = ctx.arg_parser->file_encoding;
-    if (!is_utf8_name(encoding)) {
+    if (!plan.utf8) {
         // Text in other encodings goes in pieces when it decodes without an error; the whole path
         // tells about the rest (a fallback decoding, --plain, archives).
-        if (ctx.u_args[ARGS_PLAIN_ONLY] || !range_goes_forward(*ctx.arg_parser) ||
-            !decodes_strictly(fd, encoding) || ::lseek(fd, 0, SEEK_SET) != 0) {
+        if (ctx.u_args[ARGS_PLAIN_ONLY] || !plan.range_forward || !decodes_strictly(fd, encoding) ||
+            ::lseek(fd, 0, SEEK_SET) != 0) {
             return false;
         }
-        PieceWriter writer(ctx, index, unformatted);
+        PieceWriter writer(ctx, index, plan, unformatted);
         if (!writer.usable()) return false;
         write_decoded_pieces(fd, encoding, writer);
         writer.finish();
         return true;
     }
     std::optional<Slice> range;
-    if (!range_goes_forward(*ctx.arg_parser)) {
-        const std::optional<long long> lines = count_lines(fd, fallback_mode(ctx));
+    if (!plan.range_forward) {
+        const std::optional<long long> lines = count_lines(fd, plan.fallback);
         if (!lines) return false;
         range = range_from_start(ctx.arg_parser->file_truncate, *lines);
     }
-    PieceWriter writer(ctx, index, unformatted, range);
+    PieceWriter writer(ctx, index, plan, unformatted, range);
     if (!writer.usable()) return false;
     PieceReader reader(fd);
     struct stat st {};
@@ -221,22 +222,23 @@ bool print_lines_in_pieces(AppContext& ctx, std::size_t index, bool unformatted 
 
 }  // namespace
 
-bool print_in_pieces(AppContext& ctx, std::size_t index) {
+bool print_in_pieces(AppContext& ctx, std::size_t index, const PrintPlan& plan) {
     // an empty file is left to the whole path, which tells about a file piped into itself
     if (ctx.u_files[index].file_size <= 0) return false;
-    switch (piece_route(ctx)) {
+    switch (plan.route) {
         case PieceRoute::LINES:
-            return print_lines_in_pieces(ctx, index);
+            return print_lines_in_pieces(ctx, index, plan);
         case PieceRoute::UNFORMATTED_LINES:
-            return is_unformattable(ctx, index) && print_lines_in_pieces(ctx, index, true);
+            return is_unformattable(ctx, index, plan) &&
+                   print_lines_in_pieces(ctx, index, plan, true);
         case PieceRoute::PRINTABLE_RUNS:
-            return print_printable_runs(ctx, index);
+            return print_printable_runs(ctx, index, plan);
         case PieceRoute::RAW_BYTES:
             return print_raw_bytes(ctx, index);
         case PieceRoute::REORDERED:
-            return print_reordered_lines(ctx, index);
+            return print_reordered_lines(ctx, index, plan);
         case PieceRoute::BACKWARDS:
-            return print_lines_backwards(ctx, index);
+            return print_lines_backwards(ctx, index, plan);
         case PieceRoute::WHOLE:
             break;
     }

@@ -7,12 +7,13 @@
 #include <cstddef>
 
 #include "app_context.hpp"
+#include "processor/piece_route.hpp"
 
 namespace velmora {
 
-/// Prints the file at `index` along its route. Returns false, having printed nothing, when the
-/// route is the whole content, or the file is empty or cannot be read that way: the caller then
-/// reads it whole.
-bool print_in_pieces(AppContext& ctx, std::size_t index);
+/// Prints the file at `index` along the route of its plan. Returns false, having printed nothing,
+/// when the route is the whole content, or the file is empty or cannot be read that way: the
+/// caller then reads it whole.
+bool print_in_pieces(AppContext& ctx, std::size_t index, const PrintPlan& plan);
 
 }  // namespace velmora

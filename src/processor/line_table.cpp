@@ -14,6 +14,7 @@
 
 #include "const/argconstants.hpp"
 #include "processor/emitter.hpp"
+#include "processor/line_squeezer.hpp"
 #include "processor/piece_route.hpp"
 #include "processor/piece_writer.hpp"
 #include "processor/prefixes.hpp"
@@ -35,24 +36,11 @@ namespace velmora {
 
 namespace {
 
-constexpr int REORDERING[] = {ARGS_REVERSE, ARGS_SQUEEZE, ARGS_SORT, ARGS_SSORT};
-
-bool is_reordering(int id) {
-    return std::find(std::begin(REORDERING), std::end(REORDERING), id) != std::end(REORDERING);
-}
-
 struct TableRow {
     std::string_view line;
     long long repeats;   // how many equal lines -u collapsed into this one
     std::size_t number;  // where the line stood in the file, from 1 (for -n)
 };
-
-void write_row(OutputStream& output, std::string_view line, long long repeats,
-               const std::string& color, const std::string& reset) {
-    output.write(line);
-    if (repeats > 1) output.write(squeeze_counter(repeats, color, reset));
-    output.put('\n');
-}
 
 /// Prints the lines of text whose lines all end in LF, last first; they are found from the end,
 /// with no table.
@@ -168,56 +156,7 @@ constexpr std::size_t BACKWARD_PIECE = 256u << 10;
 
 }  // namespace
 
-std::string squeeze_counter(long long repeats, const std::string& color, const std::string& reset) {
-    return " " + color + "[x" + std::to_string(repeats) + "]" + reset;
-}
-
-bool squeezes_only(const AppContext& ctx) { return is_only_line_action(ctx, ARGS_SQUEEZE, false); }
-
-LineSqueezer::LineSqueezer(const AppContext& ctx)
-    : counters_(ctx.const_dic.boolean(DKW::SQUEEZE_COLLAPSE_SUFFIXES)),
-      color_(ctx.color_dic[CKW::SQUEEZE]),
-      reset_(ctx.color_dic[CKW::RESET_ALL]) {}
-
-void LineSqueezer::take(std::string_view line) {
-    if (repeats_ > 0 && line == last_) {
-        ++repeats_;
-        return;
-    }
-    if (repeats_ > 0) write_row(out(), last_, counters_ ? repeats_ : 1, color_, reset_);
-    last_.assign(line);
-    repeats_ = 1;
-}
-
-void LineSqueezer::feed(std::string_view text, bool other_line_ends) {
-    if (other_line_ends) {
-        for (std::string_view line : split_lines(text)) take(line);
-        return;
-    }
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);
-        std::size_t end =
-            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
-        take(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
-void LineSqueezer::finish() {
-    if (repeats_ > 0) write_row(out(), last_, counters_ ? repeats_ : 1, color_, reset_);
-    repeats_ = 0;
-}
-
-bool reverses_only(const AppContext& ctx) {
-    // -r alone reads from the end, before the numbers of the lines are known
-    if (ctx.u_args[ARGS_NUMBER] || prints_through_queries(ctx)) return false;
-    return std::none_of(ctx.u_args.begin(), ctx.u_args.end(), [](const ArgPair& p) {
-        return is_reordering(p.id) && p.id != ARGS_REVERSE;
-    });
-}
-
-bool print_lines_backwards(AppContext& ctx, std::size_t index) {
+bool print_lines_backwards(AppContext& ctx, std::size_t index, const PrintPlan& plan) {
     File& file = ctx.u_files[index];
     // files that would not be printed as text at all are left to the whole path
     if (ctx.u_args[ARGS_PLAIN_ONLY] || is_listable_archive(file.path)) return false;
@@ -228,7 +167,7 @@ bool print_lines_backwards(AppContext& ctx, std::size_t index) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
 
-    PieceText text(fallback_mode(ctx), strips_colors(ctx));
+    PieceText text(plan.fallback, plan.strip_colors);
     // The file is read from its end. A piece starts after the first LF of what was read, so that
     // it holds whole lines (no line end and no character is cut); the bytes before that LF wait,
     // in the order they were read, until the line they belong to is whole.
@@ -279,33 +218,14 @@ bool print_lines_backwards(AppContext& ctx, std::size_t index) {
     return true;
 }
 
-bool can_reorder_lines(const AppContext& ctx) {
-    if (!is_utf8_name(ctx.arg_parser->file_encoding)) return false;
-    if (has_range(*ctx.arg_parser)) return false;
-    int seen[std::size(REORDERING)] = {};
-    bool any = false;
-    for (const ArgPair& p : ctx.u_args) {
-        if (is_reordering(p.id)) {
-            // each action once: a repeated -u would add a second counter to a row
-            int& count = seen[std::find(std::begin(REORDERING), std::end(REORDERING), p.id) -
-                              std::begin(REORDERING)];
-            if (++count > 1) return false;
-            any = true;
-        } else if (!is_query_printer_option(p.id) && !is_neutral_option(p.id)) {
-            return false;
-        }
-    }
-    return any;
-}
-
-bool print_reordered_lines(AppContext& ctx, std::size_t index) {
+bool print_reordered_lines(AppContext& ctx, std::size_t index, const PrintPlan& plan) {
     FileText file;
     if (!file.read(ctx.u_files[index].path) || file.view().empty()) return false;
     std::string_view text = file.view();
     utf8::TextScan scan = utf8::scan_text(text);
     if (!scan.valid) return false;
     std::string stripped;
-    if (scan.escapes && strips_colors(ctx)) {
+    if (scan.escapes && plan.strip_colors) {
         stripped = strip_ansi_text(text);
         if (stripped.empty()) return false;  // the whole path tells about the empty content
         text = stripped;
@@ -349,7 +269,7 @@ bool print_reordered_lines(AppContext& ctx, std::size_t index) {
             prefixes.append(prefix, static_cast<long long>(row.number));
             output.write(prefix);
         }
-        write_row(output, row.line, counters ? row.repeats : 1, color, reset);
+        write_counted_line(output, row.line, counters ? row.repeats : 1, color, reset);
     }
     return true;
 }

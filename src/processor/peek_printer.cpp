@@ -11,13 +11,6 @@
 
 namespace velmora {
 
-bool peeks_only(const AppContext& ctx) {
-    return ctx.const_dic.integer(DKW::PEEK_SIZE) >= 1 &&
-           given_once_among(ctx.u_args, ARGS_PEEK, [](int other) {
-               return is_query_printer_option(other) || is_neutral_option(other);
-           });
-}
-
 PeekPrinter::PeekPrinter(const AppContext& ctx, QueryLinePrinter* queries)
     : colors_(ctx.color_dic),
       queries_(queries),

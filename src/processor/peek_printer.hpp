@@ -13,10 +13,6 @@
 
 namespace velmora {
 
-/// Whether -p (with a peek size of at least one) is the only option that changes the lines,
-/// apart from line numbers; queries and grep may print the lines it keeps.
-bool peeks_only(const AppContext& ctx);
-
 class PeekPrinter {
   public:
     /// `queries`: the query printer that prints the kept lines, or none.

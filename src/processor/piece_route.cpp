@@ -4,8 +4,6 @@
 #include <iterator>
 
 #include "const/argconstants.hpp"
-#include "processor/line_table.hpp"
-#include "processor/peek_printer.hpp"
 #include "service/io/output.hpp"
 #include "service/text/encoding.hpp"
 
@@ -73,6 +71,9 @@ constexpr int RAW_STREAM_OPTIONS[] = {
     ARGS_RAW, ARGS_B64E, ARGS_STDIN, ARGS_DEBUG, ARGS_DEBUG_LOG, ARGS_NOCOL,
 };
 
+// Options that reorder or collapse lines.
+constexpr int REORDERING[] = {ARGS_REVERSE, ARGS_SQUEEZE, ARGS_SORT, ARGS_SSORT};
+
 // Options that the query printer carries out itself, line by line.
 constexpr int QUERY_PRINTER_OPTIONS[] = {
     ARGS_NUMBER, ARGS_GREP, ARGS_GREP_ONLY, ARGS_NOKEYWORD, ARGS_NOBREAK,
@@ -88,6 +89,8 @@ bool only(const Arguments& args, const int (&allowed)[N]) {
     return std::all_of(args.begin(), args.end(),
                        [&](const ArgPair& p) { return in(allowed, p.id); });
 }
+
+bool is_reordering(int id) { return in(REORDERING, id); }
 
 /// Whether the line range (trunc=) keeps the order of the lines: none, or a positive step.
 /// Positions counted from the end are then known once the lines are counted.
@@ -146,7 +149,46 @@ bool prints_through_queries(const AppContext& ctx) {
            ctx.u_args[ARGS_GREP_ONLY];
 }
 
+bool squeezes_only(const AppContext& ctx) { return is_only_line_action(ctx, ARGS_SQUEEZE, false); }
+
+bool peeks_only(const AppContext& ctx) {
+    return ctx.const_dic.integer(DKW::PEEK_SIZE) >= 1 &&
+           given_once_among(ctx.u_args, ARGS_PEEK, [](int other) {
+               return is_query_printer_option(other) || is_neutral_option(other);
+           });
+}
+
 namespace {
+
+/// Whether -r is the only line action (can_reorder_lines holding).
+bool reverses_only(const AppContext& ctx) {
+    // -r alone reads from the end, before the numbers of the lines are known
+    if (ctx.u_args[ARGS_NUMBER] || prints_through_queries(ctx)) return false;
+    return std::none_of(ctx.u_args.begin(), ctx.u_args.end(), [](const ArgPair& p) {
+        return is_reordering(p.id) && p.id != ARGS_REVERSE;
+    });
+}
+
+/// Whether the only line actions reorder or collapse lines, each once, so that a table of line
+/// views over the file prints it.
+bool can_reorder_lines(const AppContext& ctx) {
+    if (!is_utf8_name(ctx.arg_parser->file_encoding)) return false;
+    if (has_range(*ctx.arg_parser)) return false;
+    int seen[std::size(REORDERING)] = {};
+    bool any = false;
+    for (const ArgPair& p : ctx.u_args) {
+        if (is_reordering(p.id)) {
+            // each action once: a repeated -u would add a second counter to a row
+            int& count = seen[std::find(std::begin(REORDERING), std::end(REORDERING), p.id) -
+                              std::begin(REORDERING)];
+            if (++count > 1) return false;
+            any = true;
+        } else if (!is_query_printer_option(p.id) && !is_neutral_option(p.id)) {
+            return false;
+        }
+    }
+    return any;
+}
 
 /// Whether the active options allow processing the input in pieces, line by line.
 bool goes_line_by_line(const AppContext& ctx) {
@@ -201,8 +243,15 @@ PieceRoute piece_route(const AppContext& ctx) {
     return PieceRoute::WHOLE;
 }
 
-bool strips_colors(const AppContext& ctx) {
-    return !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
+PrintPlan plan_printing(const AppContext& ctx) {
+    PrintPlan plan;
+    plan.route = piece_route(ctx);
+    plan.utf8 = is_utf8_name(ctx.arg_parser->file_encoding);
+    plan.range_forward = range_goes_forward(*ctx.arg_parser);
+    plan.fallback =
+        ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE : ErrorMode::REPLACE;
+    plan.strip_colors = !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
+    return plan;
 }
 
 bool stdin_streams(const AppContext& ctx) {

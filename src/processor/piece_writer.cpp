@@ -185,11 +185,6 @@ std::string_view PieceText::next(std::string_view piece, std::string& storage,
     return text;
 }
 
-ErrorMode fallback_mode(const AppContext& ctx) {
-    return ctx.const_dic.boolean(DKW::IGNORE_UNKNOWN_BYTES) ? ErrorMode::IGNORE
-                                                            : ErrorMode::REPLACE;
-}
-
 Slice range_from_start(const Slice& range, long long lines) {
     long long start = range[0].value_or(0);
     long long stop = range[1].value_or(lines);
@@ -198,8 +193,8 @@ Slice range_from_start(const Slice& range, long long lines) {
     return Slice{std::min(start, lines), std::min(stop, lines), range[2]};
 }
 
-PieceWriter::PieceWriter(AppContext& ctx, std::size_t index, bool unformatted,
-                         std::optional<Slice> range)
+PieceWriter::PieceWriter(AppContext& ctx, std::size_t index, const PrintPlan& plan,
+                         bool unformatted, std::optional<Slice> range)
     : ctx_(ctx),
       index_(index),
       range_(range                        ? range
@@ -211,7 +206,7 @@ PieceWriter::PieceWriter(AppContext& ctx, std::size_t index, bool unformatted,
       peek_(peeks_only(ctx)),
       keep_ends_(ctx.u_args[ARGS_EOL]),
       numbered_(ctx.u_args[ARGS_NUMBER]),
-      text_(fallback_mode(ctx), strips_colors(ctx)),
+      text_(plan.fallback, plan.strip_colors),
       prefixes_(ctx, static_cast<long long>(index) + 1),
       prefix_(prefixes_, 1),
       emit_(nullptr) {

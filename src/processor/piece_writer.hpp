@@ -10,17 +10,15 @@
 
 #include "app_context.hpp"
 #include "processor/emitter.hpp"
-#include "processor/line_table.hpp"
+#include "processor/line_squeezer.hpp"
 #include "processor/peek_printer.hpp"
+#include "processor/piece_route.hpp"
 #include "processor/prefixes.hpp"
 #include "processor/query_printer.hpp"
 #include "service/text/encoding.hpp"
 #include "service/text/utf8_simd.hpp"
 
 namespace velmora {
-
-/// How bytes that are not UTF-8 are decoded once a file turned out not to be.
-ErrorMode fallback_mode(const AppContext& ctx);
 
 /// The range with positions counted from the end turned into positions from the start, for a
 /// text of `lines` lines (as the content steps take a range over them).
@@ -52,7 +50,7 @@ class PieceWriter {
   public:
     /// `range`: the run's line range with its positions counted from the start, when they were
     /// not already.
-    PieceWriter(AppContext& ctx, std::size_t index, bool unformatted,
+    PieceWriter(AppContext& ctx, std::size_t index, const PrintPlan& plan, bool unformatted,
                 std::optional<Slice> range = std::nullopt);
 
     /// Whether the option set can go in pieces at all.

@@ -73,8 +73,8 @@ std::size_t min_length(const AppContext& ctx) {
 
 }  // namespace
 
-StringsPrinter::StringsPrinter(const AppContext& ctx)
-    : strip_(strips_colors(ctx)),
+StringsPrinter::StringsPrinter(const AppContext& ctx, const PrintPlan& plan)
+    : strip_(plan.strip_colors),
       strings_(min_length(ctx), ctx.const_dic.text(DKW::STRINGS_DELIMETER)),
       runs_(out(), min_length(ctx), strip_) {}
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app_context.hpp"
+#include "processor/piece_route.hpp"
 #include "service/bytes/strings_extractor.hpp"
 #include "service/io/output.hpp"
 
@@ -40,7 +41,7 @@ class PrintableRunWriter {
 /// otherwise a piece holds whole lines, and the runs of each line are joined by the delimiter.
 class StringsPrinter {
   public:
-    explicit StringsPrinter(const AppContext& ctx);
+    StringsPrinter(const AppContext& ctx, const PrintPlan& plan);
 
     bool runs_alone() const { return strings_.rows_are_runs(); }
     /// With runs_alone: takes bytes of whole characters; returns how many it used (the rest may

@@ -42,8 +42,8 @@ void print_raw_stdin(bool base64) {
 
 /// Writes the printable runs of standard input's text as it arrives: the same text, and so the
 /// same runs, as the file that would stand for it.
-void print_stdin_printable_runs(const AppContext& ctx) {
-    StringsPrinter printer(ctx);
+void print_stdin_printable_runs(const AppContext& ctx, const PrintPlan& plan) {
+    StringsPrinter printer(ctx, plan);
     IoHelper::StdinTextReader reader;
     std::string text;  // whole lines (at the end: the rest) not yet used
     for (bool more = true; more;) {
@@ -67,11 +67,12 @@ void stream_stdin(AppContext& ctx, std::size_t index) {
         print_raw_stdin(ctx.u_args[ARGS_B64E]);
         return;
     }
+    const PrintPlan plan = plan_printing(ctx);
     if (ctx.u_args[ARGS_STRINGS]) {
-        print_stdin_printable_runs(ctx);
+        print_stdin_printable_runs(ctx, plan);
         return;
     }
-    PieceWriter writer(ctx, index, false);
+    PieceWriter writer(ctx, index, plan, false);
     IoHelper::StdinTextReader reader;
     OutputStream& output = out();
     std::string lines;

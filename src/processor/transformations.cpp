@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "const/argconstants.hpp"
-#include "processor/line_table.hpp"
+#include "processor/line_squeezer.hpp"
 #include "processor/output.hpp"
 #include "processor/prefixes.hpp"
 #include "service/query/ansi_line.hpp"

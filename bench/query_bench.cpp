@@ -15,7 +15,7 @@
 
 #include "const/argconstants.hpp"
 #include "app_context.hpp"
-#include "processor/output.hpp"
+#include "processor/printing/output.hpp"
 #include "service/io/output.hpp"
 #include "service/query/query_engine.hpp"
 

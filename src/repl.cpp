@@ -12,7 +12,7 @@
 #include "const/argconstants.hpp"
 #include "const/build_info.hpp"
 #include "processor/post_content.hpp"
-#include "processor/prefixes.hpp"
+#include "processor/printing/prefixes.hpp"
 #include "processor/startup.hpp"
 #include "processor/transformations.hpp"
 #include "run_sequence.hpp"

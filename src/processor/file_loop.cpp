@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "const/argconstants.hpp"
-#include "processor/file_stream.hpp"
-#include "processor/output.hpp"
-#include "processor/piece_route.hpp"
-#include "processor/stdin_stream.hpp"
+#include "processor/printing/file_stream.hpp"
+#include "processor/printing/output.hpp"
+#include "processor/printing/piece_route.hpp"
+#include "processor/printing/stdin_stream.hpp"
 #include "processor/transformations.hpp"
 #include "service/archive/archive_viewer.hpp"
 #include "service/bytes/raw_viewer.hpp"

@@ -7,7 +7,9 @@
 
 namespace velmora {
 
+/// Prints every input file in turn (and again whenever one changes, with -w).
 void edit_files(AppContext& ctx);
+/// Prints the input file at `index`: along its route in pieces, or read whole and transformed.
 void edit_file(AppContext& ctx, std::size_t index);
 /// Replaces every input file by a base64-decoded temporary copy (--b64d).
 void decode_files_base64(AppContext& ctx, TmpFileHelper& tmp_files);

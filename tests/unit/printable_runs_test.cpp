@@ -1,6 +1,6 @@
 // Runs written as they are found must not depend on where the input is cut into pieces, and
 // must equal the runs of the text with its color sequences stripped first.
-#include "processor/printable_runs.hpp"
+#include "processor/printing/printable_runs.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

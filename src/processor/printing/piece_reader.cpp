@@ -1,4 +1,4 @@
-#include "processor/piece_reader.hpp"
+#include "processor/printing/piece_reader.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "processor/piece_route.hpp"
+#include "processor/printing/piece_route.hpp"
 
 #include <algorithm>
 #include <iterator>

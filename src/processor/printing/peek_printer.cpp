@@ -1,10 +1,10 @@
-#include "processor/peek_printer.hpp"
+#include "processor/printing/peek_printer.hpp"
 
 #include <algorithm>
 
 #include "const/argconstants.hpp"
-#include "processor/output.hpp"
-#include "processor/piece_route.hpp"
+#include "processor/printing/output.hpp"
+#include "processor/printing/piece_route.hpp"
 #include "service/io/output.hpp"
 #include "service/query/ansi_line.hpp"
 #include "service/text/utf8.hpp"

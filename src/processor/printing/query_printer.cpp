@@ -1,10 +1,10 @@
-#include "processor/query_printer.hpp"
+#include "processor/printing/query_printer.hpp"
 
 #include <algorithm>
 #include <cstring>
 
 #include "const/argconstants.hpp"
-#include "processor/output.hpp"
+#include "processor/printing/output.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/utf8.hpp"
 

@@ -1,11 +1,11 @@
-#include "processor/output.hpp"
+#include "processor/printing/output.hpp"
 
 #include <algorithm>
 #include <deque>
 
 #include "const/argconstants.hpp"
-#include "processor/emitter.hpp"
-#include "processor/query_printer.hpp"
+#include "processor/printing/emitter.hpp"
+#include "processor/printing/query_printer.hpp"
 #include "service/query/ansi_line.hpp"
 #include "service/io/interrupt.hpp"
 #include "service/io/io_helper.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app_context.hpp"
-#include "processor/emitter.hpp"
+#include "processor/printing/emitter.hpp"
 #include "service/query/ansi_line.hpp"
 #include "service/query/query_engine.hpp"
 

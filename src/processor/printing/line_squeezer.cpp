@@ -1,4 +1,4 @@
-#include "processor/line_squeezer.hpp"
+#include "processor/printing/line_squeezer.hpp"
 
 #include <cstring>
 

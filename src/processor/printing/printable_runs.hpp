@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app_context.hpp"
-#include "processor/piece_route.hpp"
+#include "processor/printing/piece_route.hpp"
 #include "service/bytes/strings_extractor.hpp"
 #include "service/io/output.hpp"
 

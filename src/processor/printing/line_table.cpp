@@ -1,4 +1,4 @@
-#include "processor/line_table.hpp"
+#include "processor/printing/line_table.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "const/argconstants.hpp"
-#include "processor/emitter.hpp"
-#include "processor/line_squeezer.hpp"
-#include "processor/piece_route.hpp"
-#include "processor/piece_writer.hpp"
-#include "processor/prefixes.hpp"
-#include "processor/query_printer.hpp"
+#include "processor/printing/emitter.hpp"
+#include "processor/printing/line_squeezer.hpp"
+#include "processor/printing/piece_route.hpp"
+#include "processor/printing/piece_writer.hpp"
+#include "processor/printing/prefixes.hpp"
+#include "processor/printing/query_printer.hpp"
 #include "processor/transformations.hpp"
 #include "service/archive/archive_viewer.hpp"
 #include "service/io/file_text.hpp"

@@ -1,14 +1,14 @@
-#include "processor/stdin_stream.hpp"
+#include "processor/printing/stdin_stream.hpp"
 
 #include <unistd.h>
 
 #include <string>
 
 #include "const/argconstants.hpp"
-#include "processor/piece_reader.hpp"
-#include "processor/piece_writer.hpp"
-#include "processor/printable_runs.hpp"
-#include "processor/raw_writer.hpp"
+#include "processor/printing/piece_reader.hpp"
+#include "processor/printing/piece_writer.hpp"
+#include "processor/printing/printable_runs.hpp"
+#include "processor/printing/raw_writer.hpp"
 #include "service/io/interrupt.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/io/io_posix.hpp"

@@ -1,9 +1,9 @@
-#include "processor/raw_writer.hpp"
+#include "processor/printing/raw_writer.hpp"
 
 #include <cstring>
 #include <string_view>
 
-#include "processor/piece_reader.hpp"
+#include "processor/printing/piece_reader.hpp"
 #include "service/format/base64.hpp"
 #include "service/io/output.hpp"
 

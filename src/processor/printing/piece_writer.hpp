@@ -9,12 +9,12 @@
 #include <string_view>
 
 #include "app_context.hpp"
-#include "processor/emitter.hpp"
-#include "processor/line_squeezer.hpp"
-#include "processor/peek_printer.hpp"
-#include "processor/piece_route.hpp"
-#include "processor/prefixes.hpp"
-#include "processor/query_printer.hpp"
+#include "processor/printing/emitter.hpp"
+#include "processor/printing/line_squeezer.hpp"
+#include "processor/printing/peek_printer.hpp"
+#include "processor/printing/piece_route.hpp"
+#include "processor/printing/prefixes.hpp"
+#include "processor/printing/query_printer.hpp"
 #include "service/text/encoding.hpp"
 #include "service/text/utf8_simd.hpp"
 

@@ -1,4 +1,4 @@
-#include "processor/piece_writer.hpp"
+#include "processor/printing/piece_writer.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "const/argconstants.hpp"
-#include "processor/piece_reader.hpp"
-#include "processor/piece_route.hpp"
+#include "processor/printing/piece_reader.hpp"
+#include "processor/printing/piece_route.hpp"
 #include "processor/transformations.hpp"
 #include "service/io/output.hpp"
 #include "service/query/ansi_line.hpp"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app_context.hpp"
-#include "processor/query_printer.hpp"
+#include "processor/printing/query_printer.hpp"
 
 namespace velmora {
 

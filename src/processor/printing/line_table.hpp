@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "app_context.hpp"
-#include "processor/piece_route.hpp"
+#include "processor/printing/piece_route.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "processor/file_stream.hpp"
+#include "processor/printing/file_stream.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "const/argconstants.hpp"
-#include "processor/line_table.hpp"
-#include "processor/piece_reader.hpp"
-#include "processor/piece_route.hpp"
-#include "processor/piece_writer.hpp"
-#include "processor/printable_runs.hpp"
-#include "processor/raw_writer.hpp"
+#include "processor/printing/line_table.hpp"
+#include "processor/printing/piece_reader.hpp"
+#include "processor/printing/piece_route.hpp"
+#include "processor/printing/piece_writer.hpp"
+#include "processor/printing/printable_runs.hpp"
+#include "processor/printing/raw_writer.hpp"
 #include "service/archive/archive_viewer.hpp"
 #include "service/format/formatter.hpp"
 #include "service/io/file_text.hpp"

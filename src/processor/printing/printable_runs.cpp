@@ -1,8 +1,8 @@
-#include "processor/printable_runs.hpp"
+#include "processor/printing/printable_runs.hpp"
 
 #include <cstring>
 
-#include "processor/piece_route.hpp"
+#include "processor/printing/piece_route.hpp"
 #include "service/query/ansi_line.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf8_simd.hpp"

@@ -11,8 +11,9 @@
 #include "persistence/config_io.hpp"
 #include "persistence/escape_check.hpp"
 #include "persistence/setting_checks.hpp"
-#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
+#include "service/status/logger.hpp"
+#include "service/text/shell_words.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora {

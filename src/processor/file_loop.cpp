@@ -23,6 +23,7 @@
 #include "service/query/ansi_line.hpp"
 #include "service/report/file_stats.hpp"
 #include "service/status/logger.hpp"
+#include "service/text/line_split.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora {

@@ -14,7 +14,7 @@
 #include "service/io/program_paths.hpp"
 #include "service/more.hpp"
 #include "service/status/logger.hpp"
-#include "service/text/pyrepr.hpp"
+#include "service/text/debug_forms.hpp"
 #include "web/update_check.hpp"
 
 namespace velmora {
@@ -64,7 +64,7 @@ std::string query_repr(const Query& q) {
     if (q.is_literal()) return std::string(q.ignore_case ? "str(CI):" : "str(CS):") + q.text();
     std::string flags = "re.DOTALL";
     if (q.ignore_case) flags = "re.IGNORECASE|" + flags;
-    return "re.compile(" + repr::text(q.pattern().pattern()) + ", " + flags + ")";
+    return "re.compile(" + debug_forms::text(q.pattern().pattern()) + ", " + flags + ")";
 }
 
 std::vector<std::string> help_lines(bool repl) {
@@ -150,26 +150,27 @@ void show_version(bool repl) {
 
 void show_debug(AppContext& ctx, const SuggestionList& suggestions) {
     logger.debug(debug_banner());
-    logger.debug("sys_args: " + repr::texts(ctx.sys_args));
+    logger.debug("sys_args: " + debug_forms::texts(ctx.sys_args));
     std::vector<std::string> args;
     for (const ArgPair& p : ctx.u_args) {
-        args.push_back(
-            repr::tuple({std::to_string(p.id), repr::param(p.param), repr::boolean(true)}));
+        args.push_back(debug_forms::tuple(
+            {std::to_string(p.id), debug_forms::param(p.param), debug_forms::boolean(true)}));
     }
-    logger.debug("args: " + repr::list(args));
+    logger.debug("args: " + debug_forms::list(args));
     std::vector<std::string> unknown;
     for (const auto& [word, forms] : suggestions) {
         std::vector<std::string> items;
         for (const auto& [form, score] : forms)
-            items.push_back(repr::tuple({repr::text(form), repr::number(score)}));
-        unknown.push_back(repr::tuple({repr::text(word), repr::list(items)}));
+            items.push_back(
+                debug_forms::tuple({debug_forms::text(form), debug_forms::number(score)}));
+        unknown.push_back(debug_forms::tuple({debug_forms::text(word), debug_forms::list(items)}));
     }
-    logger.debug("unknown_args: " + repr::list(unknown));
-    logger.debug("known_files: " + repr::texts(ctx.known_files));
-    logger.debug("unknown_files: " + repr::texts(ctx.unknown_files));
-    logger.debug("echo_args: " + repr::text(ctx.echo_args));
-    logger.debug("known_directories: " + repr::texts(ctx.known_dirs));
-    logger.debug("valid_urls: " + repr::texts(ctx.valid_urls));
+    logger.debug("unknown_args: " + debug_forms::list(unknown));
+    logger.debug("known_files: " + debug_forms::texts(ctx.known_files));
+    logger.debug("unknown_files: " + debug_forms::texts(ctx.unknown_files));
+    logger.debug("echo_args: " + debug_forms::text(ctx.echo_args));
+    logger.debug("known_directories: " + debug_forms::texts(ctx.known_dirs));
+    logger.debug("valid_urls: " + debug_forms::texts(ctx.valid_urls));
     const ArgParser& parser = *ctx.arg_parser;
     logger.debug("file encoding: " + parser.file_encoding);
     std::string queries;
@@ -178,10 +179,11 @@ void show_debug(AppContext& ctx, const SuggestionList& suggestions) {
         queries += query_repr(parser.file_queries[i]);
     }
     logger.debug("search queries: " + queries);
-    logger.debug("replace queries: " + repr::texts(parser.file_queries_replacement));
-    logger.debug("truncate file: " + repr::list({repr::bound(parser.file_truncate[0]),
-                                                 repr::bound(parser.file_truncate[1]),
-                                                 repr::bound(parser.file_truncate[2])}));
+    logger.debug("replace queries: " + debug_forms::texts(parser.file_queries_replacement));
+    logger.debug("truncate file: " +
+                 debug_forms::list({debug_forms::bound(parser.file_truncate[0]),
+                                    debug_forms::bound(parser.file_truncate[1]),
+                                    debug_forms::bound(parser.file_truncate[2])}));
     logger.debug(std::string(103, '='));
 }
 

@@ -23,7 +23,7 @@
 #include "service/io/io_posix.hpp"
 #include "service/io/output.hpp"
 #include "service/text/encoding.hpp"
-#include "service/text/text_escapes.hpp"
+#include "service/text/line_split.hpp"
 #include "service/text/utf8_codec.hpp"
 #include "service/text/utf8_simd.hpp"
 

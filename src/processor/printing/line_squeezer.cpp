@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "service/text/text_escapes.hpp"
+#include "service/text/line_split.hpp"
 
 namespace velmora {
 

@@ -28,7 +28,7 @@
 #include "service/query/ansi_line.hpp"
 #include "service/text/case_fold.hpp"
 #include "service/text/encoding.hpp"
-#include "service/text/text_escapes.hpp"
+#include "service/text/line_split.hpp"
 #include "service/text/utf8.hpp"
 #include "service/text/utf8_simd.hpp"
 

@@ -12,7 +12,7 @@
 #include "processor/transformations.hpp"
 #include "service/io/output.hpp"
 #include "service/query/ansi_line.hpp"
-#include "service/text/text_escapes.hpp"
+#include "service/text/line_split.hpp"
 #include "service/text/utf8_codec.hpp"
 
 namespace velmora {

@@ -9,7 +9,7 @@
 
 #include "domain/arguments.hpp"
 
-namespace velmora::repr {
+namespace velmora::debug_forms {
 
 std::string text(std::string_view s);
 std::string boolean(bool b);
@@ -23,4 +23,4 @@ std::string list(const std::vector<std::string>& items);
 /// Joins already formatted items into "(a, b)" ("(a,)" for one item).
 std::string tuple(const std::vector<std::string>& items);
 
-}  // namespace velmora::repr
+}  // namespace velmora::debug_forms

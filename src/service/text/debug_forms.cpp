@@ -1,10 +1,10 @@
-#include "service/text/pyrepr.hpp"
+#include "service/text/debug_forms.hpp"
 
 #include <charconv>
 
 #include "service/text/text_escapes.hpp"
 
-namespace velmora::repr {
+namespace velmora::debug_forms {
 
 std::string text(std::string_view s) { return quoted_form(s); }
 std::string boolean(bool b) { return b ? "True" : "False"; }
@@ -53,4 +53,4 @@ std::string tuple(const std::vector<std::string>& items) {
     return out + ")";
 }
 
-}  // namespace velmora::repr
+}  // namespace velmora::debug_forms

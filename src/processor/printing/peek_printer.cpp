@@ -4,7 +4,6 @@
 
 #include "const/argconstants.hpp"
 #include "processor/printing/output.hpp"
-#include "processor/printing/piece_route.hpp"
 #include "service/io/output.hpp"
 #include "service/query/ansi_line.hpp"
 #include "service/text/utf8.hpp"

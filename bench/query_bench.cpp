@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "const/argconstants.hpp"
-#include "domain/app_context.hpp"
-#include "processor/output.hpp"
+#include "app_context.hpp"
+#include "processor/printing/output.hpp"
 #include "service/io/output.hpp"
 #include "service/query/query_engine.hpp"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "processor/file_loop.hpp"
+#include "service/query/ansi_line.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf8.hpp"
 #include "service/text/utf8_codec.hpp"

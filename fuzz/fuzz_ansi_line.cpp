@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "bound_expression.hpp"
+#include "service/number/bound_expression.hpp"
 #include "const/colorconstants.hpp"
 #include "domain/content_buffer.hpp"
 #include "domain/errors.hpp"

@@ -1,7 +1,7 @@
 // evaluate_bound on arbitrary expression text: no crash, no hang on huge powers, and a result
 // within the clamp.
 
-#include "bound_expression.hpp"
+#include "service/number/bound_expression.hpp"
 #include "fuzz_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "const/argconstants.hpp"
+#include "service/number/bound_expression.hpp"
 #include "service/text/encoding.hpp"
 #include "service/text/path_forms.hpp"
 #include "service/io/path_glob.hpp"

@@ -10,9 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "bound_expression.hpp"
 #include "domain/arguments.hpp"
-#include "domain/query.hpp"
+#include "service/query/query.hpp"
 
 namespace velmora {
 

@@ -4,18 +4,18 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <functional>
 #include <new>
 #include <system_error>
 
 #include "const/argconstants.hpp"
 #include "const/build_info.hpp"
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 #include "processor/post_content.hpp"
 #include "repl.hpp"
 #include "run_sequence.hpp"
 #include "service/io/interrupt.hpp"
+#include "service/io/io_posix.hpp"
 #include "service/io/output.hpp"
 #include "service/status/logger.hpp"
 
@@ -23,16 +23,8 @@ namespace velmora {
 
 namespace {
 
-void write_stderr(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
+// The last words of a failing run: a standard error that is gone leaves nothing to report to.
+void write_stderr(std::string_view text) { io_posix::write_all(STDERR_FILENO, text); }
 
 struct Failure {
     std::string kind;

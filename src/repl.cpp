@@ -1,5 +1,6 @@
 #include "repl.hpp"
 
+#include <editline/readline.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,49 +8,48 @@
 #include <cstdlib>
 #include <optional>
 
-#include <editline/readline.h>
-
 #include "const/argconstants.hpp"
 #include "const/build_info.hpp"
 #include "processor/post_content.hpp"
-#include "processor/prefixes.hpp"
+#include "processor/printing/prefixes.hpp"
 #include "processor/startup.hpp"
 #include "processor/transformations.hpp"
 #include "run_sequence.hpp"
-#include "service/format/base64.hpp"
 #include "service/clipboard.hpp"
-#include "service/text/encoding.hpp"
+#include "service/format/base64.hpp"
 #include "service/io/interrupt.hpp"
 #include "service/io/io_helper.hpp"
-#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
-#include "service/text/pyrepr.hpp"
-#include "service/text/text_escapes.hpp"
+#include "service/status/logger.hpp"
+#include "service/text/debug_forms.hpp"
+#include "service/text/encoding.hpp"
+#include "service/text/shell_words.hpp"
 
 namespace velmora {
 
 namespace {
 
-
 std::string found_words(const ArgList& args) {
     if (args.empty()) return "parameter(s)";
     std::vector<std::string> items;
-    for (const ArgPair& p : args) items.push_back(repr::param(p.param));
-    return repr::list(items);
+    for (const ArgPair& p : args) items.push_back(debug_forms::param(p.param));
+    return debug_forms::list(items);
 }
 
 /// Reads standard input line by line when it is not a terminal (or when line editing is not
 /// wanted): CR LF and CR arrive as LF, bytes are decoded with the stdin encoding.
 class PipedLineReader {
-public:
+  public:
     std::optional<std::string> next(bool one_line) {
         if (stopped_) return std::nullopt;
         for (;;) {
             std::size_t end = buffer_.find_first_of("\r\n");
-            bool split_crlf = end != std::string::npos && buffer_[end] == '\r' && end + 1 == buffer_.size() && !eof_;
+            bool split_crlf = end != std::string::npos && buffer_[end] == '\r' &&
+                              end + 1 == buffer_.size() && !eof_;
             if (end != std::string::npos && !split_crlf) {
                 std::size_t after = end + 1;
-                if (buffer_[end] == '\r' && after < buffer_.size() && buffer_[after] == '\n') ++after;
+                if (buffer_[end] == '\r' && after < buffer_.size() && buffer_[after] == '\n')
+                    ++after;
                 std::string line = buffer_.substr(0, end) + "\n";
                 buffer_.erase(0, after);
                 return finish(std::move(line), one_line);
@@ -63,7 +63,7 @@ public:
         }
     }
 
-private:
+  private:
     std::optional<std::string> finish(std::string line, bool one_line) {
         std::string text = decode(line, stdin_encoding(), ErrorMode::REPLACE);
         if (one_line) {
@@ -103,7 +103,7 @@ private:
 
 /// Line editing with history when standard input is a terminal (libedit).
 class TerminalLineReader {
-public:
+  public:
     TerminalLineReader() { using_history(); }
     std::optional<std::string> next(const std::string& prompt) {
         char* raw = readline(prompt.c_str());
@@ -139,7 +139,8 @@ std::string two_digits(long long v) {
 
 }  // namespace
 
-ReplCommandHandler::ReplCommandHandler(AppContext& ctx) : ctx_(ctx), start_(std::chrono::steady_clock::now()) {}
+ReplCommandHandler::ReplCommandHandler(AppContext& ctx)
+    : ctx_(ctx), start_(std::chrono::steady_clock::now()) {}
 
 void ReplCommandHandler::print_line(const std::string& text) {
     out().write(text);
@@ -228,8 +229,8 @@ void ReplCommandHandler::command_clear() {
 
 void ReplCommandHandler::command_see() {
     std::vector<std::string> words;
-    for (const ArgPair& p : ctx_.u_args) words.push_back(repr::param(p.param));
-    print_line("Active Args: " + repr::list(words));
+    for (const ArgPair& p : ctx_.u_args) words.push_back(debug_forms::param(p.param));
+    print_line("Active Args: " + debug_forms::list(words));
     const ArgParser& parser = *ctx_.arg_parser;
     if (!parser.file_queries.empty()) {
         std::string joined;
@@ -240,22 +241,21 @@ void ReplCommandHandler::command_see() {
         print_line("Queries:     " + joined);
     }
     if (!parser.file_queries_replacement.empty()) {
-        print_line("Replacement: " + repr::texts(parser.file_queries_replacement));
+        print_line("Replacement: " + debug_forms::texts(parser.file_queries_replacement));
     }
 }
 
 void ReplCommandHandler::command_vlx() {
-    long long t = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_).count();
-    std::string time = two_digits(t / 3600) + ":" + two_digits((t % 3600) / 60) + ":" + two_digits(t % 60) + "s";
+    long long t =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_)
+            .count();
+    std::string time =
+        two_digits(t / 3600) + ":" + two_digits((t % 3600) / 60) + ":" + two_digits(t % 60) + "s";
     const char* picture[] = {
-        R"(       __                          )",
-        R"(  __  / /_  __                     )",
-        R"(  \ \/ /\ \/ /                     )",
-        R"(   \  /  >  <                      )",
-        R"(    \/  /_/\_\                     )",
-        R"(    _   _  _     _   _             )",
-        R"(   | | | || |   | | | |            )",
-        R"(   | |_| || |__ |  V  |            )",
+        R"(       __                          )", R"(  __  / /_  __                     )",
+        R"(  \ \/ /\ \/ /                     )", R"(   \  /  >  <                      )",
+        R"(    \/  /_/\_\                     )", R"(    _   _  _     _   _             )",
+        R"(   | | | || |   | | | |            )", R"(   | |_| || |__ |  V  |            )",
         R"(    \___/ |____||_|\_/             )",
     };
     for (const char* line : picture) print_line(std::string("\t\t\t") + line);
@@ -267,23 +267,28 @@ void repl_main(AppContext& ctx) {
     ReplCommandHandler handler(ctx);
     bool one_line = ctx.u_args[ARGS_ONELINE];
     bool terminal = ::isatty(STDIN_FILENO) == 1;
-    auto prompt = [&] { return ctx.color_dic[CKW::REPL_PREFIX] + ">>> " + ctx.color_dic[CKW::RESET_ALL]; };
+    auto prompt = [&] {
+        return ctx.color_dic[CKW::REPL_PREFIX] + ">>> " + ctx.color_dic[CKW::RESET_ALL];
+    };
 
-    out().write(std::string(PRODUCT_NAME) + " v" + std::string(VERSION) + " REPL (" + std::string(PROJECT_URL) +
-                ") - Use 'vlx' to handle files.\n");
+    out().write(std::string(PRODUCT_NAME) + " v" + std::string(VERSION) + " REPL (" +
+                std::string(PROJECT_URL) + ") - Use 'vlx' to handle files.\n");
     out().write("Type '!help' for more information.\n");
     PipedLineReader piped;
     std::optional<TerminalLineReader> editor;
     // piped lines are the shell's input: a question never takes one of them for its answer
     if (!terminal) IoHelper::mark_stdin_as_data();
-    if (terminal) editor.emplace();
-    else out().write(prompt());
+    if (terminal)
+        editor.emplace();
+    else
+        out().write(prompt());
     out().flush();
 
     long long index = 0;
     long long commands = 0;
     for (;;) {
-        std::optional<std::string> read = editor ? editor->next(editor_prompt(ctx)) : piped.next(one_line);
+        std::optional<std::string> read =
+            editor ? editor->next(editor_prompt(ctx)) : piped.next(one_line);
         if (!read) break;
         std::string line = std::move(*read);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -295,7 +300,8 @@ void repl_main(AppContext& ctx) {
             ++commands;
             if (handler.exit_repl()) break;
         } else {
-            if (ctx.u_args[ARGS_B64D]) line = decode_base64_text(line, ctx.arg_parser->file_encoding);
+            if (ctx.u_args[ARGS_B64D])
+                line = decode_base64_text(line, ctx.arg_parser->file_encoding);
             if (!line.empty() && line[0] == '\\') line.erase(0, 1);
             if (!line.empty()) {
                 ctx.content = ContentBuffer::from_lines({line});

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 
 namespace velmora {
 

@@ -20,6 +20,7 @@
 #include "service/io/program_paths.hpp"
 #include "service/more.hpp"
 #include "service/number/converter.hpp"
+#include "service/report/file_widths.hpp"
 #include "service/report/summary.hpp"
 #include "service/status/logger.hpp"
 #include "service/status/pbar.hpp"
@@ -120,7 +121,8 @@ void handle_args(AppContext& ctx, TmpFileHelper& tmp_files) {
     if (ctx.u_args[ARGS_B64D]) decode_files_base64(ctx, tmp_files);
     if (!ctx.u_files.empty()) {
         const Arguments& a = ctx.u_args;
-        ctx.u_files.generate_values(a[ARGS_SUM] || a[ARGS_SSUM] || a[ARGS_NUMBER], a[ARGS_LLENGTH]);
+        generate_file_widths(ctx.u_files, a[ARGS_SUM] || a[ARGS_SSUM] || a[ARGS_NUMBER],
+                             a[ARGS_LLENGTH]);
     }
     if (run_pre_content_actions(ctx) || ctx.u_files.empty()) return;
     edit_files(ctx);

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 #include "service/suggestions.hpp"
 #include "service/io/tmp_file_helper.hpp"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Setting keys with their types, defaults and validators, and the boolean words.
+// Setting keys with their types, defaults and the values they take, and the boolean words.
 
 #include <array>
 #include <optional>
@@ -42,21 +42,20 @@ using SettingValue = std::variant<std::string, long long, bool>;
 
 enum class SettingType { TEXT, INTEGER, BOOLEAN };
 
-/// A validator: given the value and the help flag, logs one help line (and returns false) when
-/// asked for help, else returns whether the value is valid.
-using Validator = bool (*)(std::string_view value, bool show_help);
-
-bool validator_string(std::string_view value, bool show_help = false);
-bool validator_int(std::string_view value, bool show_help = false);
-bool validator_int_pos(std::string_view value, bool show_help = false);
-bool validator_bool(std::string_view value, bool show_help = false);
-bool validator_encoding(std::string_view value, bool show_help = false);
+/// Which values a setting takes; the settings reader checks them.
+enum class SettingCheck {
+    ANY_TEXT,        ///< any text
+    COUNT,           ///< a whole number of zero or more
+    POSITIVE_COUNT,  ///< a whole number above zero
+    BOOLEAN,         ///< one of the boolean words
+    ENCODING,        ///< the name of a text encoding
+};
 
 std::string_view dkw_key(DKW key);
 std::optional<DKW> dkw_from_key(std::string_view text);
 SettingType dkw_type(DKW key);
 const SettingValue& dkw_default(DKW key);
-Validator dkw_validator(DKW key);
+SettingCheck dkw_check(DKW key);
 /// What the setting changes, in a few words (the manual lists it).
 std::string_view dkw_description(DKW key);
 
@@ -67,7 +66,7 @@ bool is_bool_word(std::string_view word);
 
 /// The settings of a run, one typed value per key.
 class ConstDic {
-public:
+  public:
     static ConstDic defaults();
 
     const SettingValue& operator[](DKW key) const { return values_[static_cast<int>(key)]; }
@@ -76,7 +75,7 @@ public:
     long long integer(DKW key) const { return std::get<long long>((*this)[key]); }
     bool boolean(DKW key) const { return std::get<bool>((*this)[key]); }
 
-private:
+  private:
     std::array<SettingValue, DKW_COUNT> values_{};
 };
 

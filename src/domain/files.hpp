@@ -55,9 +55,6 @@ class Files {
     }
     bool is_temp_file(std::size_t index) const;
     void set_files(const std::vector<std::string>& paths);
-    /// Widths: always the file-number width; line counts and their width with `lines`; the
-    /// longest-line width with `lengths`. Only called with at least one file.
-    void generate_values(bool lines, bool lengths);
 
     File& operator[](std::size_t i) { return files[i]; }
     const File& operator[](std::size_t i) const { return files[i]; }
@@ -69,6 +66,7 @@ class Files {
     std::vector<File>::const_iterator end() const { return files.end(); }
 
     std::vector<File> files;
+    /// The widths derived from all files together (see generate_file_widths).
     int file_number_place_holder = 0;
     std::map<std::string, long long> all_files_lines;
     int all_line_number_place_holder = 0;
@@ -82,11 +80,6 @@ class Files {
     std::map<std::string, std::string> temp_copy_;
 };
 
-/// Number of LF bytes + 1, read in 1 MiB chunks; 0 when unreadable. Cached (10 entries).
-long long get_file_lines_sum(const std::string& path);
-/// Digits of the longest line's byte length (lines end at LF, CR LF, CR); 0 when unreadable or
-/// empty. Cached (10 entries).
-int calc_max_line_length(const std::string& path);
 /// Number of decimal digits of a non-negative number.
 int digit_count(long long value);
 

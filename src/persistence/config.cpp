@@ -10,8 +10,10 @@
 #include "domain/errors.hpp"
 #include "persistence/config_io.hpp"
 #include "persistence/escape_check.hpp"
-#include "service/status/logger.hpp"
+#include "persistence/setting_checks.hpp"
 #include "service/io/output.hpp"
+#include "service/status/logger.hpp"
+#include "service/text/shell_words.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora {

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "const/argconstants.hpp"
-#include "processor/file_stream.hpp"
-#include "processor/line_table.hpp"
-#include "processor/output.hpp"
-#include "processor/stdin_stream.hpp"
+#include "processor/printing/file_stream.hpp"
+#include "processor/printing/output.hpp"
+#include "processor/printing/piece_route.hpp"
+#include "processor/printing/stdin_stream.hpp"
 #include "processor/transformations.hpp"
 #include "service/archive/archive_viewer.hpp"
 #include "service/bytes/raw_viewer.hpp"
@@ -20,16 +20,15 @@
 #include "service/io/interrupt.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/io/output.hpp"
+#include "service/query/ansi_line.hpp"
 #include "service/report/file_stats.hpp"
 #include "service/status/logger.hpp"
+#include "service/text/line_split.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora {
 
 namespace {
-
-bool is_ascii_digit_or_semicolon(char c) { return (c >= '0' && c <= '9') || c == ';'; }
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 double modification_time(const std::string& path) {
     struct stat st {};
@@ -71,65 +70,14 @@ void process_file(AppContext& ctx, std::size_t index, char mode) {
 
 }  // namespace
 
-bool strips_colors(const AppContext& ctx) {
-    return !out().is_terminal() && ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
-}
-
-std::size_t color_sequence_length(std::string_view text, std::size_t i, bool& open) {
-    const std::size_t n = text.size();
-    std::size_t j = i;
-    open = false;
-    if (text[j] == '\x01') ++j;
-    if (j + 1 >= n) {
-        open = j >= n || text[j] == '\x1b';
-        return 0;
-    }
-    if (text[j] != '\x1b' || text[j + 1] != '[') return 0;
-    j += 2;
-    while (j < n && is_ascii_digit_or_semicolon(text[j])) ++j;
-    if (j >= n) {
-        open = true;
-        return 0;
-    }
-    if (!is_ascii_letter(text[j])) return 0;
-    ++j;
-    open = j >= n;  // a "\x02" may still follow
-    if (j < n && text[j] == '\x02') ++j;
-    return j - i;
-}
-
-std::string strip_ansi_text(std::string_view text) {
-    // every sequence holds an ESC; the optional \x01 marker before it is found from there
-    const void* esc = std::memchr(text.data(), '\x1b', text.size());
-    if (esc == nullptr) return std::string(text);
-    std::size_t first = static_cast<std::size_t>(static_cast<const char*>(esc) - text.data());
-    if (first > 0 && text[first - 1] == '\x01') --first;
-    std::string out;
-    out.reserve(text.size());
-    out.append(text.substr(0, first));
-    for (std::size_t i = first; i < text.size();) {
-        char c = text[i];
-        if (c == '\x1b' || c == '\x01') {
-            bool open = false;  // the text ends here: what is there is all there is
-            std::size_t n = color_sequence_length(text, i, open);
-            if (n > 0) {
-                i += n;
-                continue;
-            }
-        }
-        out.push_back(c);
-        ++i;
-    }
-    return out;
-}
-
 void edit_file(AppContext& ctx, std::size_t index) {
     File& file = ctx.u_files[index];
     if (ctx.u_files.is_streamed_stdin(index)) {
         stream_stdin(ctx, index);
         return;
     }
-    if (print_in_pieces(ctx, index)) return;
+    const PrintPlan plan = plan_printing(ctx);
+    if (print_in_pieces(ctx, index, plan)) return;
     // What is left needs the whole content at once.
     if (ctx.u_args[ARGS_RAW]) {
         std::string bytes = IoHelper::read_file(file.path, true);
@@ -169,7 +117,7 @@ void edit_file(AppContext& ctx, std::size_t index) {
             return;
         }
     }
-    if (strips_colors(ctx)) text = strip_ansi_text(text);
+    if (plan.strip_colors) text = strip_ansi_text(text);
     std::vector<std::string> lines;
     {
         std::vector<std::string_view> views = split_lines(text, ctx.u_args[ARGS_EOL]);

@@ -8,15 +8,15 @@
 #include <set>
 
 #include "const/argconstants.hpp"
-#include "processor/file_loop.hpp"
-#include "processor/startup.hpp"
-#include "service/report/file_stats.hpp"
+#include "processor/debug_banner.hpp"
 #include "service/clipboard.hpp"
-#include "service/status/logger.hpp"
-#include "service/lru_cache.hpp"
 #include "service/io/output.hpp"
-#include "service/text/text_escapes.hpp"
+#include "service/lru_cache.hpp"
+#include "service/query/ansi_line.hpp"
+#include "service/report/file_stats.hpp"
 #include "service/report/summary.hpp"
+#include "service/status/logger.hpp"
+#include "service/text/text_escapes.hpp"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reports after the content, and the clean-up at the end of every invocation.
 
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 #include "processor/registry.hpp"
 #include "service/io/tmp_file_helper.hpp"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 
 namespace velmora {
 

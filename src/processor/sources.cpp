@@ -8,7 +8,7 @@
 #include <set>
 
 #include "const/argconstants.hpp"
-#include "processor/piece_route.hpp"
+#include "processor/printing/piece_route.hpp"
 #include "processor/registry.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/io/io_posix.hpp"

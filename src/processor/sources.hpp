@@ -2,7 +2,7 @@
 // Turns the classified command line into the input files, and gives the options that replace
 // normal printing (tools, reports, visualizations, the lazy pager) a chance to handle the input.
 
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 #include "service/io/tmp_file_helper.hpp"
 
 namespace velmora {

@@ -8,12 +8,13 @@
 #include "const/build_info.hpp"
 #include "const/word_syntax.hpp"
 #include "domain/errors.hpp"
+#include "processor/debug_banner.hpp"
 #include "processor/registry.hpp"
-#include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/io/program_paths.hpp"
-#include "service/text/pyrepr.hpp"
 #include "service/more.hpp"
+#include "service/status/logger.hpp"
+#include "service/text/debug_forms.hpp"
 #include "web/update_check.hpp"
 
 namespace velmora {
@@ -57,17 +58,14 @@ std::string install_time() {
     return text;
 }
 
-
 }  // namespace
 
 std::string query_repr(const Query& q) {
     if (q.is_literal()) return std::string(q.ignore_case ? "str(CI):" : "str(CS):") + q.text();
     std::string flags = "re.DOTALL";
     if (q.ignore_case) flags = "re.IGNORECASE|" + flags;
-    return "re.compile(" + repr::text(q.pattern().pattern()) + ", " + flags + ")";
+    return "re.compile(" + debug_forms::text(q.pattern().pattern()) + ", " + flags + ")";
 }
-
-std::string debug_banner() { return std::string(48, '=') + " DEBUG " + std::string(48, '='); }
 
 std::vector<std::string> help_lines(bool repl) {
     std::vector<std::string> lines;
@@ -112,11 +110,15 @@ std::vector<std::string> help_lines(bool repl) {
         lines.push_back("\t> >>> !help");
         lines.push_back("\t> ...");
     } else {
-        lines.push_back(column("vlx f g -r", "Output g's contents in reverse order, then f's content in reverse order"));
-        lines.push_back(column("vlx f g -ne",
-                               "Output f's, then g's content, while numerating and showing the end of lines"));
-        lines.push_back(column("vlx f trunc=a:b:c",
-                               "Output f's content starting at line a, ending at line b, stepping c"));
+        lines.push_back(
+            column("vlx f g -r",
+                   "Output g's contents in reverse order, then f's content in reverse order"));
+        lines.push_back(
+            column("vlx f g -ne",
+                   "Output f's, then g's content, while numerating and showing the end of lines"));
+        lines.push_back(
+            column("vlx f trunc=a:b:c",
+                   "Output f's content starting at line a, ending at line b, stepping c"));
     }
     lines.push_back("");
     lines.push_back("Documentation:");
@@ -135,8 +137,9 @@ void show_help(bool repl) {
 }
 
 void show_version(bool repl) {
-    std::string version_line = std::string(PRODUCT_NAME) + " " + (repl ? "REPL " : "") + std::string(VERSION) +
-                               " - from " + program_files_dir().string() + "\n";
+    std::string version_line = std::string(PRODUCT_NAME) + " " + (repl ? "REPL " : "") +
+                               std::string(VERSION) + " - from " + program_files_dir().string() +
+                               "\n";
     std::string dashes(version_line.size(), '-');
     std::string built_with = "g++ " __VERSION__ " (C++20)";
     print_lines({"", dashes, version_line.substr(0, version_line.size() - 1), dashes, "",
@@ -145,26 +148,29 @@ void show_version(bool repl) {
     print_update_information(PRODUCT_NAME, VERSION);
 }
 
-void show_debug(AppContext& ctx, const Suggestions& suggestions) {
+void show_debug(AppContext& ctx, const SuggestionList& suggestions) {
     logger.debug(debug_banner());
-    logger.debug("sys_args: " + repr::texts(ctx.sys_args));
+    logger.debug("sys_args: " + debug_forms::texts(ctx.sys_args));
     std::vector<std::string> args;
     for (const ArgPair& p : ctx.u_args) {
-        args.push_back(repr::tuple({std::to_string(p.id), repr::param(p.param), repr::boolean(true)}));
+        args.push_back(debug_forms::tuple(
+            {std::to_string(p.id), debug_forms::param(p.param), debug_forms::boolean(true)}));
     }
-    logger.debug("args: " + repr::list(args));
+    logger.debug("args: " + debug_forms::list(args));
     std::vector<std::string> unknown;
     for (const auto& [word, forms] : suggestions) {
         std::vector<std::string> items;
-        for (const auto& [form, score] : forms) items.push_back(repr::tuple({repr::text(form), repr::number(score)}));
-        unknown.push_back(repr::tuple({repr::text(word), repr::list(items)}));
+        for (const auto& [form, score] : forms)
+            items.push_back(
+                debug_forms::tuple({debug_forms::text(form), debug_forms::number(score)}));
+        unknown.push_back(debug_forms::tuple({debug_forms::text(word), debug_forms::list(items)}));
     }
-    logger.debug("unknown_args: " + repr::list(unknown));
-    logger.debug("known_files: " + repr::texts(ctx.known_files));
-    logger.debug("unknown_files: " + repr::texts(ctx.unknown_files));
-    logger.debug("echo_args: " + repr::text(ctx.echo_args));
-    logger.debug("known_directories: " + repr::texts(ctx.known_dirs));
-    logger.debug("valid_urls: " + repr::texts(ctx.valid_urls));
+    logger.debug("unknown_args: " + debug_forms::list(unknown));
+    logger.debug("known_files: " + debug_forms::texts(ctx.known_files));
+    logger.debug("unknown_files: " + debug_forms::texts(ctx.unknown_files));
+    logger.debug("echo_args: " + debug_forms::text(ctx.echo_args));
+    logger.debug("known_directories: " + debug_forms::texts(ctx.known_dirs));
+    logger.debug("valid_urls: " + debug_forms::texts(ctx.valid_urls));
     const ArgParser& parser = *ctx.arg_parser;
     logger.debug("file encoding: " + parser.file_encoding);
     std::string queries;
@@ -173,16 +179,18 @@ void show_debug(AppContext& ctx, const Suggestions& suggestions) {
         queries += query_repr(parser.file_queries[i]);
     }
     logger.debug("search queries: " + queries);
-    logger.debug("replace queries: " + repr::texts(parser.file_queries_replacement));
-    logger.debug("truncate file: " + repr::list({repr::bound(parser.file_truncate[0]),
-                                                 repr::bound(parser.file_truncate[1]),
-                                                 repr::bound(parser.file_truncate[2])}));
+    logger.debug("replace queries: " + debug_forms::texts(parser.file_queries_replacement));
+    logger.debug("truncate file: " +
+                 debug_forms::list({debug_forms::bound(parser.file_truncate[0]),
+                                    debug_forms::bound(parser.file_truncate[1]),
+                                    debug_forms::bound(parser.file_truncate[2])}));
     logger.debug(std::string(103, '='));
 }
 
-void run_startup_actions(AppContext& ctx, bool repl, const Suggestions& suggestions) {
+void run_startup_actions(AppContext& ctx, bool repl, const SuggestionList& suggestions) {
     if (ctx.u_args[ARGS_DEBUG]) show_debug(ctx, suggestions);
-    bool nothing_to_do = !repl && ctx.known_files.empty() && ctx.unknown_files.empty() && ctx.u_args.empty();
+    bool nothing_to_do =
+        !repl && ctx.known_files.empty() && ctx.unknown_files.empty() && ctx.u_args.empty();
     if (ctx.u_args[ARGS_HELP] || nothing_to_do) {
         show_help(repl);
         throw ExitRequest(0);

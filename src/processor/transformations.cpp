@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "const/argconstants.hpp"
-#include "processor/line_table.hpp"
-#include "processor/output.hpp"
-#include "processor/prefixes.hpp"
+#include "processor/printing/line_squeezer.hpp"
+#include "processor/printing/output.hpp"
+#include "processor/printing/prefixes.hpp"
 #include "service/query/ansi_line.hpp"
 #include "service/format/base64.hpp"
 #include "service/number/converter.hpp"

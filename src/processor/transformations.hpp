@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "domain/app_context.hpp"
+#include "app_context.hpp"
 #include "processor/registry.hpp"
 
 namespace velmora {
 
-/// `ctx.content` holds the rows; a negative file index means the REPL.
+/// Transforms and prints the rows of `ctx.content`; a negative file index means the REPL.
 void edit_content(AppContext& ctx, long long file_index, long long line_offset);
 /// The counterpart for raw bytes (-B).
 void edit_raw_content(AppContext& ctx, const std::string& raw_bytes, long long file_index);

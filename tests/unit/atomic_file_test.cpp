@@ -54,6 +54,15 @@ TEST(AtomicFile, FollowsASymbolicLinkAndKeepsIt) {
     EXPECT_EQ(dir.read("real/vlx.config"), "new");
 }
 
+TEST(AtomicFile, ALinkToAFileNotYetThereCreatesItAndStaysALink) {
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "dotfiles");
+    fs::create_symlink("dotfiles/vlx.config", dir.path() / "vlx.config");
+    ASSERT_FALSE(write_file_atomically(dir.path() / "vlx.config", "new"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "vlx.config"));
+    EXPECT_EQ(dir.read("dotfiles/vlx.config"), "new");
+}
+
 TEST(AtomicFile, FailureLeavesTheTargetUntouched) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
     test::TempDir dir;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bound_expression.hpp"
+#include "service/number/bound_expression.hpp"
 #include "run_binary.hpp"
 
 namespace velmora {

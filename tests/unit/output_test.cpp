@@ -1,4 +1,4 @@
-#include "processor/output.hpp"
+#include "processor/printing/output.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "processor/prefixes.hpp"
+#include "processor/printing/prefixes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Runs written as they are found must not depend on where the input is cut into pieces, and
 // must equal the runs of the text with its color sequences stripped first.
-#include "processor/printable_runs.hpp"
+#include "processor/printing/printable_runs.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "processor/file_loop.hpp"
 #include "service/io/output.hpp"
+#include "service/query/ansi_line.hpp"
 
 namespace velmora {
 namespace {

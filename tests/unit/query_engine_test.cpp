@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "service/lru_cache.hpp"
+#include "service/query/ansi_line.hpp"
 
 namespace velmora {
 namespace {
@@ -58,6 +59,37 @@ TEST(RemoveAnsiCodes, RemovesExactlyTheControlSequences) {
         {"\xef\xbf\xbd" + RED + "\xef\xbf\xbd", "\xef\xbf\xbd\xef\xbf\xbd"},
     };
     for (const Case& c : cases) EXPECT_EQ(remove_ansi_codes_from_line(c.line), c.plain) << c.line;
+}
+
+TEST(ColorSequenceLength, TellsTheLengthOrThatTheTextEndsTooEarly) {
+    struct Case {
+        std::string text;
+        SequenceDigits digits;
+        std::size_t length;
+        bool open;
+    } cases[] = {
+        {RED + "x", SequenceDigits::ASCII, 5, false},
+        {"\x01\x1b[1m\x02x", SequenceDigits::ASCII, 6, false},  // both markers belong to it
+        {RED, SequenceDigits::ASCII, 5, true},                   // a U+0002 may still follow
+        {"\x1b[31", SequenceDigits::ASCII, 0, true},              // the letter may still come
+        {"\x1b", SequenceDigits::ASCII, 0, true},
+        {"\x01", SequenceDigits::ASCII, 0, true},
+        {"\x1b(Bx", SequenceDigits::ASCII, 0, false},
+        {"\x1b[\xd9\xa3mx", SequenceDigits::ANY, 5, false},  // an Arabic three is a digit of "\d"
+        {"\x1b[\xd9\xa3mx", SequenceDigits::ASCII, 0, false},
+        {"\x1b[\xd9", SequenceDigits::ANY, 0, true},  // the digit is cut by the end
+        {"\x1b[\xd9", SequenceDigits::ASCII, 0, false},
+    };
+    for (const Case& c : cases) {
+        bool open = !c.open;
+        EXPECT_EQ(color_sequence_length(c.text, 0, open, c.digits), c.length) << c.text;
+        EXPECT_EQ(open, c.open) << c.text;
+    }
+}
+
+TEST(StripAnsiText, RemovesSequencesOfAsciiDigitsAcrossLines) {
+    EXPECT_EQ(strip_ansi_text("a" + RED + "b\n\x01" + BOLD + "\x02" + "c" + RESET), "ab\nc");
+    EXPECT_EQ(strip_ansi_text("\x1b[\xd9\xa3mx"), "\x1b[\xd9\xa3mx");
 }
 
 TEST(RemoveAnsiCodes, IsMemoizedUnderItsName) {

@@ -9,10 +9,9 @@
 #include <climits>
 #include <cstring>
 
-#include "domain/app_context.hpp"
 #include "domain/errors.hpp"
-#include "service/report/file_stats.hpp"
 #include "service/io/io_posix.hpp"
+#include "service/report/file_stats.hpp"
 
 namespace velmora {
 
@@ -262,15 +261,6 @@ bool RawViewLines::next(std::string& line) {
             return false;
     }
     return false;
-}
-
-void get_raw_view_lines_gen(const AppContext& ctx, std::size_t file_index, char mode,
-                            const std::function<void(const std::string&)>& sink) {
-    const std::string encoding = ctx.arg_parser ? ctx.arg_parser->file_encoding : "utf-8";
-    const Slice truncate = ctx.arg_parser ? ctx.arg_parser->file_truncate : Slice{};
-    RawViewLines lines(ctx.u_files[file_index].path, mode, truncate, encoding, ctx.color_dic);
-    std::string line;
-    while (lines.next(line)) sink(line);
 }
 
 }  // namespace velmora

@@ -18,8 +18,6 @@
 
 namespace velmora {
 
-struct AppContext;
-
 class RawViewLines {
   public:
     /// `mode`: 'x' lower-case hexadecimal, 'X' upper-case, 'b' base 2; anything else is 'X'.
@@ -60,10 +58,5 @@ class RawViewLines {
     enum class Stage { HEADER, GROUPS, NOTE, DONE } stage_ = Stage::HEADER;
     std::size_t position_ = 0;  // index into the sliced bytes
 };
-
-/// The byte view of file `file_index` of the run: its path, the parser's encoding and
-/// truncation slice, and the active colors. `sink` receives every line in order.
-void get_raw_view_lines_gen(const AppContext& ctx, std::size_t file_index, char mode,
-                            const std::function<void(const std::string&)>& sink);
 
 }  // namespace velmora

@@ -150,6 +150,27 @@ class TemporaryFile {
     std::string path_;
 };
 
+// The end of a chain of symbolic links that realpath(3) could not resolve because the last one
+// points nowhere yet (or the chain is a loop, which stops after as many hops as the system allows).
+std::string last_link_target(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string next(PATH_MAX, '\0');
+        ssize_t n = ::readlink(current.c_str(), next.data(), next.size());
+        if (n < 0) return current;
+        next.resize(static_cast<std::size_t>(n));
+        if (next.front() == '/') {
+            current = std::move(next);
+        } else {
+            std::size_t slash = current.rfind('/');
+            current = slash == std::string::npos ? next : current.substr(0, slash + 1) + next;
+        }
+    }
+    return current;
+}
+
 IoError not_replaceable(const std::string& path) {
     return IoError(EINVAL, "Only a regular file can be saved here: " + quoted_form(path));
 }
@@ -171,14 +192,17 @@ void replace_file_content(const std::string& path, const ContentProducer& produc
     struct stat lst {};
     if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
         char* real = ::realpath(path.c_str(), nullptr);
-        if (real == nullptr) {
+        if (real != nullptr) {
+            target = real;
+            std::free(real);
+        } else if (options.create_missing_link_target) {
+            target = last_link_target(path);
+        } else {
             // Dangling: its target is created.
             if (!options.allow_in_place) throw os_error(errno, path);
             write_in_place(path, produce, message);
             return;
         }
-        target = real;
-        std::free(real);
     }
     struct stat st {};
     bool exists = ::stat(target.c_str(), &st) == 0;

@@ -73,6 +73,10 @@ struct ReplaceOptions {
     /// directory we may not write to) are written in place. Off when the content is produced
     /// from the target itself: truncating it first would destroy the source.
     bool allow_in_place = true;
+    /// Whether a symbolic link whose target does not exist yet has that target created through
+    /// the temporary file, so the link stays. Off: such a link is written in place when that is
+    /// allowed, and refused otherwise.
+    bool create_missing_link_target = false;
 };
 
 /// As above, with the content streamed from `produce`, so that it never has to be held whole.

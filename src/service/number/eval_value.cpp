@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "service/number/float_arith.hpp"
 #include "service/number/int_float.hpp"
 #include "service/number/number_text.hpp"
 
@@ -133,38 +134,20 @@ EvalValue complex_pow(Complex a, Complex b) {
     return p;
 }
 
-bool is_odd_integer(double x) { return std::fmod(std::fabs(x), 2.0) == 1.0; }
-
 EvalValue float_pow(double iv, double iw) {
-    if (iw == 0.0) return 1.0;
-    if (std::isnan(iv)) return iv;
-    if (std::isnan(iw)) return iv == 1.0 ? 1.0 : iw;
-    if (std::isinf(iw)) {
-        iv = std::fabs(iv);
-        if (iv == 1.0) return 1.0;
-        if ((iw > 0.0) == (iv > 1.0)) return std::fabs(iw);
-        return 0.0;
+    PowerFailure failure = PowerFailure::NONE;
+    double result = float_power(iv, iw, failure);
+    switch (failure) {
+        case PowerFailure::NONE:
+            break;
+        case PowerFailure::ZERO_TO_NEGATIVE:
+            fail("ZeroDivisionError", "0.0 cannot be raised to a negative power");
+        case PowerFailure::COMPLEX:
+            return complex_pow({iv, 0.0}, {iw, 0.0});
+        case PowerFailure::TOO_LARGE:
+            fail("OverflowError", "(34, 'Numerical result out of range')");
     }
-    if (std::isinf(iv)) {
-        bool odd = is_odd_integer(iw);
-        if (iw > 0.0) return odd ? iv : std::fabs(iv);
-        return odd ? std::copysign(0.0, iv) : 0.0;
-    }
-    if (iv == 0.0) {
-        bool odd = is_odd_integer(iw);
-        if (iw < 0.0) fail("ZeroDivisionError", "0.0 cannot be raised to a negative power");
-        return odd ? iv : 0.0;
-    }
-    bool negate = false;
-    if (iv < 0.0) {
-        if (iw != std::floor(iw)) return complex_pow({iv, 0.0}, {iw, 0.0});
-        iv = -iv;
-        negate = is_odd_integer(iw);
-    }
-    if (iv == 1.0) return negate ? -1.0 : 1.0;
-    double ix = std::pow(iv, iw);
-    if (std::isinf(ix)) fail("OverflowError", "(34, 'Numerical result out of range')");
-    return negate ? -ix : ix;
+    return result;
 }
 
 EvalValue int_pow(const mpz_class& base, const mpz_class& exponent) {
@@ -185,26 +168,6 @@ EvalValue int_pow(const mpz_class& base, const mpz_class& exponent) {
     mpz_class result;
     mpz_pow_ui(result.get_mpz_t(), base.get_mpz_t(), e);
     return result;
-}
-
-// Float floor division and remainder with the remainder taking the divisor's sign.
-void float_div_mod(double vx, double wx, double& floordiv, double& mod) {
-    mod = std::fmod(vx, wx);
-    double div = (vx - mod) / wx;
-    if (mod != 0.0) {
-        if ((wx < 0) != (mod < 0)) {
-            mod += wx;
-            div -= 1.0;
-        }
-    } else {
-        mod = std::copysign(0.0, wx);
-    }
-    if (div != 0.0) {
-        floordiv = std::floor(div);
-        if (div - floordiv > 0.5) floordiv += 1.0;
-    } else {
-        floordiv = std::copysign(0.0, vx / wx);
-    }
 }
 
 [[noreturn]] void unsupported(const char* op, const EvalValue& a, const EvalValue& b) {
@@ -291,12 +254,8 @@ EvalValue op_mod(const EvalValue& a, const EvalValue& b) {
     }
     double x = to_double(a), y = to_double(b);
     if (y == 0.0) fail("ZeroDivisionError", "float modulo");
-    double mod = std::fmod(x, y);
-    if (mod != 0.0) {
-        if ((y < 0) != (mod < 0)) mod += y;
-    } else {
-        mod = std::copysign(0.0, y);
-    }
+    double floordiv = 0.0, mod = 0.0;
+    float_div_mod(x, y, floordiv, mod);
     return mod;
 }
 

@@ -19,15 +19,23 @@ constexpr char MARK_END = '\x02';
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// The parameter bytes of a sequence: digits (any decimal digit character, as "\d" means for
-// text patterns) and semicolons. Returns the byte length of the parameter at `pos`, or 0.
-std::size_t parameter_length(std::string_view text, std::size_t pos) {
+// The parameter bytes of a sequence: digits and semicolons. Returns the byte length of the
+// parameter at `pos`, or 0.
+std::size_t parameter_length(std::string_view text, std::size_t pos, SequenceDigits digits) {
     unsigned char c = static_cast<unsigned char>(text[pos]);
     if (c == ';' || (c >= '0' && c <= '9')) return 1;
-    if (c < 0x80) return 0;
+    if (c < 0x80 || digits == SequenceDigits::ASCII) return 0;
     std::size_t length = 0;
     char32_t cp = utf8::decode_at(text, pos, length);
     return u_isdigit(static_cast<UChar32>(cp)) ? length : 0;
+}
+
+// Whether the character that starts at `pos` is cut by the end of the text: its lead byte
+// announces more bytes than are left.
+bool cut_by_end(std::string_view text, std::size_t pos) {
+    unsigned char c = static_cast<unsigned char>(text[pos]);
+    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return pos + length > text.size();
 }
 
 const char* find_esc(std::string_view text, std::size_t from) {
@@ -52,16 +60,60 @@ std::string strip_sequences(std::string_view line) {
 
 }  // namespace
 
-std::size_t ansi_sequence_length(std::string_view text, std::size_t pos) {
-    if (pos + 2 >= text.size() || text[pos] != ESC || text[pos + 1] != '[') return 0;
-    std::size_t j = pos + 2;
-    while (j < text.size()) {
-        std::size_t n = parameter_length(text, j);
-        if (n == 0) break;
-        j += n;
+std::size_t color_sequence_length(std::string_view text, std::size_t i, bool& open,
+                                  SequenceDigits digits) {
+    const std::size_t n = text.size();
+    std::size_t j = i;
+    open = false;
+    if (text[j] == MARK_START) ++j;
+    if (j + 1 >= n) {
+        open = j >= n || text[j] == ESC;
+        return 0;
     }
-    if (j >= text.size() || !is_ascii_letter(text[j])) return 0;
-    return j + 1 - pos;
+    if (text[j] != ESC || text[j + 1] != '[') return 0;
+    j += 2;
+    while (j < n) {
+        std::size_t length = parameter_length(text, j, digits);
+        if (length == 0) break;
+        j += length;
+    }
+    if (j >= n) {
+        open = true;
+        return 0;
+    }
+    if (!is_ascii_letter(text[j])) {
+        open = digits == SequenceDigits::ANY && cut_by_end(text, j);  // maybe a digit
+        return 0;
+    }
+    ++j;
+    open = j >= n;  // a U+0002 may still follow
+    if (j < n && text[j] == MARK_END) ++j;
+    return j - i;
+}
+
+std::string strip_ansi_text(std::string_view text) {
+    // every sequence holds an ESC; the optional U+0001 marker before it is found from there
+    const char* esc = find_esc(text, 0);
+    if (esc == nullptr) return std::string(text);
+    std::size_t first = static_cast<std::size_t>(esc - text.data());
+    if (first > 0 && text[first - 1] == MARK_START) --first;
+    std::string out;
+    out.reserve(text.size());
+    out.append(text.substr(0, first));
+    for (std::size_t i = first; i < text.size();) {
+        char c = text[i];
+        if (c == ESC || c == MARK_START) {
+            bool open = false;  // the text ends here: what is there is all there is
+            std::size_t length = color_sequence_length(text, i, open, SequenceDigits::ASCII);
+            if (length > 0) {
+                i += length;
+                continue;
+            }
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return out;
 }
 
 void AnsiLine::assign(std::string_view display) {
@@ -76,14 +128,14 @@ void AnsiLine::assign(std::string_view display) {
     std::size_t plain_char = 0;
     while (hit != nullptr) {
         std::size_t i = static_cast<std::size_t>(hit - display.data());
-        std::size_t length = ansi_sequence_length(display, i);
+        bool open = false;  // the line is whole
+        std::size_t length = color_sequence_length(display, i, open, SequenceDigits::ANY);
         if (length == 0) {
             hit = find_esc(display, i + 1);
             continue;
         }
         std::size_t start = (i > prev_end && display[i - 1] == MARK_START) ? i - 1 : i;
         std::size_t end = i + length;
-        if (end < display.size() && display[end] == MARK_END) ++end;
         std::string_view chunk = display.substr(prev_end, start - prev_end);
         plain_.append(chunk);
         plain_byte += chunk.size();

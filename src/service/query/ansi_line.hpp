@@ -20,9 +20,21 @@ namespace velmora {
 /// The pattern text of one ANSI control sequence.
 inline constexpr std::string_view RE_ANSI_CSI = "\\001?\\033\\[(?:\\d|;)*[a-zA-Z]\\002?";
 
-/// Byte length of the control sequence that starts at byte `pos` (which holds ESC), markers not
-/// included; 0 when no sequence starts there.
-std::size_t ansi_sequence_length(std::string_view text, std::size_t pos);
+/// Which characters are the digits of a sequence's parameters.
+enum class SequenceDigits {
+    ANY,    ///< any decimal digit character, as "\d" means in text patterns (RE_ANSI_CSI)
+    ASCII,  ///< 0-9 only, as the colors stripped from output on a pipe are recognized
+};
+
+/// Byte length of the control sequence that starts at byte `i` (its U+0001 marker or its ESC),
+/// its closing U+0002 marker included; 0 when none starts there. `open`: the text ends before
+/// that can be told (more text could make it a sequence, or a longer one); the length is then
+/// what it is if nothing follows.
+std::size_t color_sequence_length(std::string_view text, std::size_t i, bool& open,
+                                  SequenceDigits digits);
+
+/// Removes every control sequence (parameter digits 0-9) from a whole text of any lines.
+std::string strip_ansi_text(std::string_view text);
 
 /// One control sequence of a display line.
 struct AnsiSegment {

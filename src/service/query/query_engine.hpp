@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "const/colorconstants.hpp"
-#include "domain/query.hpp"
+#include "service/query/query.hpp"
 #include "service/query/ansi_line.hpp"
 #include "service/query/query_search.hpp"
 #include "service/query/replace_template.hpp"

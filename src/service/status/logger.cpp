@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "service/text/encoding.hpp"
+#include "service/io/io_posix.hpp"
 #include "service/io/output.hpp"
 #include "service/text/utf8_codec.hpp"
 
@@ -16,13 +17,7 @@ StatusLogger logger;
 StatusLogger::~StatusLogger() {
     // A hold left at exit (no screen got to end it) must not swallow the last messages. The
     // output stream and the encoding settings may already be gone: the bytes go out as they are.
-    std::string_view rest = held_text_;
-    while (!rest.empty()) {
-        ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    io_posix::write_all(STDERR_FILENO, held_text_);
     close();
 }
 
@@ -89,19 +84,10 @@ void StatusLogger::write_stderr(std::string_view text) {
         encoded = encode_for_stderr(text);
         text = encoded;
     }
-    const char* data = text.data();
-    std::size_t size = text.size();
-    while (size > 0) {
-        ssize_t n = ::write(STDERR_FILENO, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            // Standard error is gone: nowhere left to report to, but the failure handler
-            // must know (its exit status depends on it).
-            stderr_write_error_ = errno;
-            return;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+    if (!io_posix::write_all(STDERR_FILENO, text)) {
+        // Standard error is gone: nowhere left to report to, but the failure handler
+        // must know (its exit status depends on it).
+        stderr_write_error_ = errno;
     }
 }
 

@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "const/escapecodes.hpp"
+#include "service/io/io_posix.hpp"
 
 namespace velmora {
 
@@ -60,17 +60,8 @@ void PBar::set_colors(const ColorDic& colors) {
 bool PBar::enabled() { return ::isatty(STDERR_FILENO) == 1; }
 
 void PBar::write_stderr(const std::string& text) {
-    const char* data = text.data();
-    std::size_t size = text.size();
-    while (size > 0) {
-        ssize_t n = ::write(STDERR_FILENO, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;  // a progress bar never fails the work it accompanies
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    // A progress bar never fails the work it accompanies: a failed write is dropped.
+    io_posix::write_all(STDERR_FILENO, text);
 }
 
 std::string PBar::render(long long iteration) const {

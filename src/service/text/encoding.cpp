@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "service/text/text_escapes.hpp"
 #include "service/text/utf8.hpp"
 #include "service/text/utf8_codec.hpp"
 
@@ -118,15 +119,9 @@ std::string decode_error_message(std::string_view codec, std::string_view bad, s
 }
 
 std::string char_escape(char32_t cp) {
-    char buf[16];
-    if (cp <= 0xFF) {
-        std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(cp));
-    } else if (cp <= 0xFFFF) {
-        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
-    } else {
-        std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(cp));
-    }
-    return buf;
+    std::string escape;
+    append_hex_escape(escape, cp);
+    return escape;
 }
 
 // ---- UTF-8 -------------------------------------------------------------------------------

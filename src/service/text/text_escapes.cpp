@@ -2,13 +2,11 @@
 
 #include <unicode/uchar.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "service/text/encoding.hpp"
 #include "service/text/utf8_codec.hpp"
-#include "service/text/utf8_simd.hpp"
 
 namespace velmora {
 
@@ -156,14 +154,10 @@ std::optional<char32_t> char_from_name(const std::string& name) {
 
 void put_code(std::string& out, char32_t code, std::size_t start, std::size_t end) {
     if (code > 0xFF) {
-        char buf[16];
-        if (code <= 0xFFFF) {
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(code));
-        } else {
-            std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(code));
-        }
+        std::string escape;
+        append_hex_escape(escape, code);
         (void)end;
-        throw UnicodeEncodeError("'latin-1' codec can't encode character '" + std::string(buf) +
+        throw UnicodeEncodeError("'latin-1' codec can't encode character '" + escape +
                                  "' in position " + std::to_string(start) +
                                  ": ordinal not in range(256)");
     }
@@ -276,61 +270,6 @@ std::string resolve_escapes(std::string_view in) {
 
 // ---- quoting -----------------------------------------------------------------------------------
 
-void append_hex_escape(std::string& out, char32_t cp) {
-    char buf[16];
-    if (cp <= 0xFF) {
-        std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(cp));
-    } else if (cp <= 0xFFFF) {
-        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
-    } else {
-        std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(cp));
-    }
-    out += buf;
-}
-
-// ---- line boundaries ---------------------------------------------------------------------------
-
-constexpr std::uint64_t ONES = 0x0101010101010101ULL;
-constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
-
-inline std::uint64_t load64(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-// Some byte of `x` is below `n` (n <= 128).
-inline bool has_less(std::uint64_t x, std::uint64_t n) {
-    return ((x - ONES * n) & ~x & HIGHS) != 0;
-}
-inline bool has_byte(std::uint64_t x, unsigned char b) { return has_less(x ^ (ONES * b), 1); }
-
-// Length of the boundary at `i` (0 when there is none): LF, CR, CR LF, VT, FF, FS, GS, RS and
-// the UTF-8 forms of NEL, LS and PS.
-inline std::size_t text_boundary_at(std::string_view s, std::size_t i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    switch (c) {
-        case '\n':
-        case '\v':
-        case '\f':
-        case 0x1C:
-        case 0x1D:
-        case 0x1E:
-            return 1;
-        case '\r':
-            return i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
-        case 0xC2:
-            return i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85 ? 2 : 0;
-        case 0xE2:
-            if (i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80) {
-                unsigned char c2 = static_cast<unsigned char>(s[i + 2]);
-                if (c2 == 0xA8 || c2 == 0xA9) return 3;
-            }
-            return 0;
-        default:
-            return 0;
-    }
-}
-
 }  // namespace
 
 bool is_printable_character(char32_t cp) {
@@ -408,6 +347,18 @@ void append_escaped(std::string& out, std::string_view text, char quote) {
 
 }  // namespace
 
+void append_hex_escape(std::string& out, char32_t cp) {
+    char buf[16];
+    if (cp <= 0xFF) {
+        std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(cp));
+    } else if (cp <= 0xFFFF) {
+        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
+    } else {
+        std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(cp));
+    }
+    out += buf;
+}
+
 std::string quoted_form(std::string_view text) {
     bool has_single = text.find('\'') != std::string_view::npos;
     bool has_double = text.find('"') != std::string_view::npos;
@@ -451,135 +402,6 @@ std::string visible_form(std::string_view text) {
     out.reserve(text.size() + 8);
     append_escaped(out, text, 0);
     return out;
-}
-
-std::vector<std::string> split_shell_words(std::string_view text) {
-    // The rules of a POSIX shell's word splitting without any expansion and without comments.
-    std::vector<std::string> words;
-    std::string word;
-    bool in_word = false;
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (i < n) {
-        char c = text[i];
-        if (is_space(c)) {
-            if (in_word) {
-                words.push_back(std::move(word));
-                word.clear();
-                in_word = false;
-            }
-            ++i;
-            continue;
-        }
-        in_word = true;
-        if (c == '\\') {
-            if (i + 1 >= n) throw VelmoraError("ValueError", "No escaped character");
-            word.push_back(text[i + 1]);
-            i += 2;
-        } else if (c == '\'') {
-            std::size_t close = text.find('\'', i + 1);
-            if (close == std::string_view::npos)
-                throw VelmoraError("ValueError", "No closing quotation");
-            word.append(text.substr(i + 1, close - i - 1));
-            i = close + 1;
-        } else if (c == '"') {
-            ++i;
-            for (;;) {
-                if (i >= n) throw VelmoraError("ValueError", "No closing quotation");
-                char d = text[i];
-                if (d == '"') {
-                    ++i;
-                    break;
-                }
-                if (d == '\\') {
-                    if (i + 1 >= n) throw VelmoraError("ValueError", "No escaped character");
-                    char e = text[i + 1];
-                    if (e != '"' && e != '\\') word.push_back('\\');
-                    word.push_back(e);
-                    i += 2;
-                    continue;
-                }
-                word.push_back(d);
-                ++i;
-            }
-        } else {
-            word.push_back(c);
-            ++i;
-        }
-    }
-    if (in_word) words.push_back(std::move(word));
-    return words;
-}
-
-std::vector<std::string_view> split_lines(std::string_view text, bool keep_ends) {
-    std::vector<std::string_view> lines;
-    if (!utf8::has_other_line_ends(text)) {
-        // LF alone ends lines here: memchr finds them far faster than the byte walk below
-        std::size_t start = 0;
-        while (start < text.size()) {
-            const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);
-            if (lf == nullptr) {
-                lines.push_back(text.substr(start));
-                break;
-            }
-            std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
-            lines.push_back(text.substr(start, (keep_ends ? end + 1 : end) - start));
-            start = end + 1;
-        }
-        return lines;
-    }
-    const std::size_t n = text.size();
-    const char* p = text.data();
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < n) {
-        // Skip 8 bytes at a time while none of them can start a boundary (all boundary bytes are
-        // below 0x1F or have the high bit set).
-        while (i + 8 <= n) {
-            std::uint64_t w = load64(p + i);
-            if ((w & HIGHS) || has_less(w, 0x1F)) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        std::size_t len = text_boundary_at(text, i);
-        if (len == 0) {
-            ++i;
-            continue;
-        }
-        lines.push_back(text.substr(start, (keep_ends ? i + len : i) - start));
-        i += len;
-        start = i;
-    }
-    if (start < n) lines.push_back(text.substr(start));
-    return lines;
-}
-
-std::vector<std::string_view> split_byte_lines(std::string_view bytes, bool keep_ends) {
-    std::vector<std::string_view> lines;
-    const std::size_t n = bytes.size();
-    const char* p = bytes.data();
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < n) {
-        while (i + 8 <= n) {
-            std::uint64_t w = load64(p + i);
-            if (has_byte(w, '\n') || has_byte(w, '\r')) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        char c = p[i];
-        if (c != '\n' && c != '\r') {
-            ++i;
-            continue;
-        }
-        std::size_t len = c == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
-        lines.push_back(bytes.substr(start, (keep_ends ? i + len : i) - start));
-        i += len;
-        start = i;
-    }
-    if (start < n) lines.push_back(bytes.substr(start));
-    return lines;
 }
 
 }  // namespace velmora

@@ -1,6 +1,6 @@
 #pragma once
-// Small shared text functions: backslash escapes in user-typed text, the quoted display form of
-// a text in messages, POSIX-shell word splitting, and line splitting.
+// Small shared text functions: backslash escapes in user-typed text, and the escaped and quoted
+// display forms of a text in messages.
 
 #include <optional>
 #include <string>
@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "domain/errors.hpp"
+// The splitters have headers of their own; the full-screen tools still reach them through this one.
+#include "service/text/line_split.hpp"
+#include "service/text/shell_words.hpp"
 
 namespace velmora {
 
@@ -23,6 +26,10 @@ std::optional<std::string> try_decode_unicode_escapes(std::string_view text,
 /// Co, Cn, Zl, Zp or Zs, except the plain blank.
 bool is_printable_character(char32_t cp);
 
+/// Appends the escape of a code point as messages show it: \xhh up to U+00FF, \uhhhh up to
+/// U+FFFF, \Uhhhhhhhh above.
+void append_hex_escape(std::string& out, char32_t cp);
+
 /// The display form of a text in messages, quotes included.
 std::string quoted_form(std::string_view text);
 
@@ -35,15 +42,5 @@ bool has_control_characters(std::string_view text);
 /// itself escaped (as in quoted_form, without the quotes), so that a name cannot move the cursor,
 /// change colors or start a new line.
 std::string visible_form(std::string_view text);
-
-/// Splits like a POSIX shell without expansion. Throws VelmoraError (kind "ValueError") with
-/// "No closing quotation" or "No escaped character".
-std::vector<std::string> split_shell_words(std::string_view text);
-
-/// Splits at LF, CR, CR LF, VT, FF, FS, GS, RS, NEL, LS, PS. `keep_ends` keeps each line's
-/// boundary characters. The lines are views into `text`.
-std::vector<std::string_view> split_lines(std::string_view text, bool keep_ends = false);
-/// Splits bytes at LF, CR and CR LF only.
-std::vector<std::string_view> split_byte_lines(std::string_view bytes, bool keep_ends = false);
 
 }  // namespace velmora

@@ -132,12 +132,13 @@ std::optional<long long> count_lines(int fd, ErrorMode fallback) {
 /// Whether the whole file decodes from `encoding` without an error (a pass that keeps nothing).
 bool decodes_strictly(int fd, const std::string& encoding) {
     StreamDecoder decoder(encoding, ErrorMode::STRICT);
-    std::unique_ptr<char[]> buffer(new char[PIECE]);
+    const std::size_t piece = piece_sizes().piece;
+    std::unique_ptr<char[]> buffer(new char[piece]);
     std::string text;
     try {
         for (;;) {
             check_interrupt();
-            const ssize_t n = io_posix::read_retry(fd, buffer.get(), PIECE);
+            const ssize_t n = io_posix::read_retry(fd, buffer.get(), piece);
             if (n < 0) return false;
             text.clear();
             decoder.feed({buffer.get(), static_cast<std::size_t>(n)}, n == 0, text);
@@ -152,11 +153,12 @@ bool decodes_strictly(int fd, const std::string& encoding) {
 /// a time (the last piece: what is left). The file decodes strictly, as checked before.
 void write_decoded_pieces(int fd, const std::string& encoding, PieceWriter& writer) {
     StreamDecoder decoder(encoding, ErrorMode::STRICT);
-    std::unique_ptr<char[]> buffer(new char[PIECE]);
+    const std::size_t piece = piece_sizes().piece;
+    std::unique_ptr<char[]> buffer(new char[piece]);
     std::string text;  // decoded, not yet handed over
     for (bool more = true; more && !writer.done();) {
         check_interrupt();
-        const ssize_t n = io_posix::read_retry(fd, buffer.get(), PIECE);
+        const ssize_t n = io_posix::read_retry(fd, buffer.get(), piece);
         more = n > 0;
         decoder.feed({buffer.get(), more ? static_cast<std::size_t>(n) : 0}, !more, text);
         // a piece ends after its last LF, so that no line end is cut

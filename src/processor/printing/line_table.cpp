@@ -15,6 +15,7 @@
 #include "const/argconstants.hpp"
 #include "processor/printing/emitter.hpp"
 #include "processor/printing/line_squeezer.hpp"
+#include "processor/printing/piece_reader.hpp"
 #include "processor/printing/piece_route.hpp"
 #include "processor/printing/piece_writer.hpp"
 #include "processor/printing/prefixes.hpp"
@@ -152,8 +153,6 @@ bool read_at(int fd, long long offset, std::size_t size, char* into) {
     return true;
 }
 
-constexpr std::size_t BACKWARD_PIECE = 256u << 10;
-
 }  // namespace
 
 bool print_lines_backwards(AppContext& ctx, std::size_t index, const PrintPlan& plan) {
@@ -173,14 +172,15 @@ bool print_lines_backwards(AppContext& ctx, std::size_t index, const PrintPlan& 
     // in the order they were read, until the line they belong to is whole.
     std::vector<std::string> waiting;
     // both buffers live across the pieces: no fresh memory for each
-    const std::unique_ptr<char[]> buffer(new char[BACKWARD_PIECE]);
+    const std::size_t backward_piece = piece_sizes().backward;
+    const std::unique_ptr<char[]> buffer(new char[backward_piece]);
     std::string joined;  // a piece made of the chunk and what waits
     long long offset = st.st_size;
     bool started = false;
     while (offset > 0) {
         check_interrupt();
-        const std::size_t size =
-            static_cast<std::size_t>(std::min<long long>(offset, BACKWARD_PIECE));
+        const std::size_t size = static_cast<std::size_t>(
+            std::min<long long>(offset, static_cast<long long>(backward_piece)));
         offset -= static_cast<long long>(size);
         if (!read_at(fd, offset, size, buffer.get())) {
             if (!started) return false;

@@ -10,16 +10,22 @@
 
 namespace velmora {
 
+PieceSizes& piece_sizes() {
+    static PieceSizes sizes;
+    return sizes;
+}
+
 bool PieceReader::read_more() {
     if (start_ > 0) {
         std::memmove(data_.get(), data_.get() + start_, size_ - start_);
         size_ -= start_;
         start_ = 0;
     }
-    if (capacity_ - size_ < PIECE) grow(size_ + PIECE);
+    const std::size_t piece = piece_sizes().piece;
+    if (capacity_ - size_ < piece) grow(size_ + piece);
     ssize_t n;
     do {
-        n = ::read(fd_, data_.get() + size_, PIECE);
+        n = ::read(fd_, data_.get() + size_, piece);
         if (n < 0 && errno == EINTR) check_interrupt();
     } while (n < 0 && errno == EINTR);
     if (n <= 0) return false;

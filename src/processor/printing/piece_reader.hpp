@@ -10,8 +10,14 @@
 
 namespace velmora {
 
-/// The size of one read.
-inline constexpr std::size_t PIECE = 128u << 10;
+/// The sizes the printing path cuts its input by. The program keeps the defaults; tests and the
+/// routes' differential fuzzer make them small, so that small inputs cross many borders.
+struct PieceSizes {
+    std::size_t piece = 128u << 10;     ///< one read of a file
+    std::size_t backward = 256u << 10;  ///< one read of a file read from its end
+    std::size_t long_line = 1u << 20;   ///< a line this long without its end may go in parts
+};
+PieceSizes& piece_sizes();
 
 /// Reads a file piece by piece into one reusable buffer; what the caller leaves unconsumed is
 /// kept in front of the next piece.
@@ -47,13 +53,10 @@ class PieceReader {
     std::size_t read_ = 0;  // bytes read from the file so far
 };
 
-/// A line that has grown this long without a line end may be handed on in parts.
-inline constexpr std::size_t LONG_LINE = 1u << 20;
-
 /// Reads the whole file through `reader` and calls `fn` with each piece of whole lines (the last
 /// piece: what is left). `fn` returns false to stop; the result tells whether it ran to the end.
-/// A line longer than LONG_LINE is offered to `part` while it grows; `part` returns how many of
-/// the bytes it took (0: the line waits for its end).
+/// A line longer than piece_sizes().long_line is offered to `part` while it grows; `part` returns
+/// how many of the bytes it took (0: the line waits for its end).
 template <typename Fn, typename Part>
 bool for_each_line_piece(PieceReader& reader, Fn&& fn, Part&& part) {
     bool more = true;
@@ -63,7 +66,7 @@ bool for_each_line_piece(PieceReader& reader, Fn&& fn, Part&& part) {
         // a piece ends after its last LF, so that no line end and no character is cut
         const std::string_view piece = reader.next_piece(!more);
         if (piece.empty()) {
-            if (more && reader.unconsumed().size() >= LONG_LINE) {
+            if (more && reader.unconsumed().size() >= piece_sizes().long_line) {
                 // consuming nothing would start the search for the line end over
                 const std::size_t taken = part(reader.unconsumed());
                 if (taken > 0) reader.consume(taken);

@@ -232,7 +232,13 @@ bool may_go_unformatted(const AppContext& ctx) {
 
 }  // namespace
 
+bool& whole_route_only() {
+    static bool whole = false;
+    return whole;
+}
+
 PieceRoute piece_route(const AppContext& ctx) {
+    if (whole_route_only()) return PieceRoute::WHOLE;
     if (ctx.u_args[ARGS_RAW])
         return raw_goes_as_read(ctx) ? PieceRoute::RAW_BYTES : PieceRoute::WHOLE;
     if (goes_line_by_line(ctx)) return PieceRoute::LINES;

@@ -24,6 +24,10 @@ enum class PieceRoute {
 
 /// The route the run's option set takes for files.
 PieceRoute piece_route(const AppContext& ctx);
+/// While set, every input takes the whole-content route: the reference that the other routes
+/// must equal byte for byte (tests and the routes' differential fuzzer set it; the program never
+/// does).
+bool& whole_route_only();
 
 /// What is decided once for a file before it is printed; the printers only read it.
 struct PrintPlan {

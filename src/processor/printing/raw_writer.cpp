@@ -1,5 +1,6 @@
 #include "processor/printing/raw_writer.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -15,9 +16,13 @@ void write_text(std::string_view text) { out().write(text); }
 
 }  // namespace
 
-RawWriter::RawWriter(bool base64) : base64_(base64), buffer_(new char[PIECE]) {}
+// room for a group of three bytes at least, or base64 could never write the bytes it holds
+RawWriter::RawWriter(bool base64)
+    : base64_(base64),
+      capacity_(std::max<std::size_t>(piece_sizes().piece, 3)),
+      buffer_(new char[capacity_]) {}
 
-std::size_t RawWriter::room_size() const { return PIECE - held_; }
+std::size_t RawWriter::room_size() const { return capacity_ - held_; }
 
 void RawWriter::wrote(std::size_t bytes) {
     const std::size_t size = held_ + bytes;

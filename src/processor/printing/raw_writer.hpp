@@ -22,6 +22,7 @@ class RawWriter {
 
   private:
     bool base64_;
+    std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
     std::size_t held_ = 0;
 };

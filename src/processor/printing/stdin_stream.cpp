@@ -85,7 +85,7 @@ void stream_stdin(AppContext& ctx, std::size_t index) {
         const bool more = reader.read(lines);
         if (!lines.empty()) writer.write(lines);
         // a line that grows long without its end goes out in parts
-        if (more && reader.pending().size() >= LONG_LINE)
+        if (more && reader.pending().size() >= piece_sizes().long_line)
             reader.take_pending(writer.write_partial(reader.pending()));
         if (!more || writer.done()) break;
     }

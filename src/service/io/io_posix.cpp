@@ -1,6 +1,8 @@
 #include "service/io/io_posix.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -171,6 +173,33 @@ std::string last_link_target(const std::string& path) {
     return current;
 }
 
+void save_step(SaveStep step) {
+    if (const auto& hook = save_step_hook()) hook(step);
+}
+
+/// Removes the temporary files that earlier saves of the same file left beside it when their
+/// process was killed before the rename: `prefix` + the process id + "-" + six characters, where
+/// that process no longer runs. A process that still runs may be saving right now; names of any
+/// other form are not ours and stay.
+void remove_stale_temporaries(const std::string& dir, const std::string& prefix) {
+    DIR* folder = ::opendir(dir.c_str());
+    if (folder == nullptr) return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name.substr(0, prefix.size()) != prefix) continue;
+        const std::string_view rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string_view::npos || rest.size() != dash + 7) continue;
+        if (rest.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos ||
+            dash > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
 IoError not_replaceable(const std::string& path) {
     return IoError(EINVAL, "Only a regular file can be saved here: " + quoted_form(path));
 }
@@ -218,7 +247,10 @@ void replace_file_content(const std::string& path, const ContentProducer& produc
     std::string dir = directory_of(target);
     std::string base =
         target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
-    std::string temp = (dir == "/" ? "" : dir) + "/." + base + ".vlx-XXXXXX";
+    const std::string prefix = "." + base + ".vlx-";
+    remove_stale_temporaries(dir, prefix);
+    std::string temp =
+        (dir == "/" ? "" : dir) + "/" + prefix + std::to_string(::getpid()) + "-XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         int err = errno;
@@ -231,6 +263,7 @@ void replace_file_content(const std::string& path, const ContentProducer& produc
     }
     TemporaryFile guard(temp);
     FileDescriptor file(fd);
+    save_step(SaveStep::TEMPORARY_CREATED);
     auto fail = [&](int err) {
         if (message.empty()) throw os_error(err, path);
         throw IoError(err, message);
@@ -245,8 +278,15 @@ void replace_file_content(const std::string& path, const ContentProducer& produc
     write_produced(fd, produce, path, message);
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) fail(errno);
     if (::close(file.release()) != 0 && errno != EINTR) fail(errno);
+    save_step(SaveStep::CONTENT_WRITTEN);
     if (::rename(temp.c_str(), target.c_str()) != 0) throw os_error(errno, path);
     guard.keep();
+    save_step(SaveStep::RENAMED);
+}
+
+std::function<void(SaveStep)>& save_step_hook() {
+    static std::function<void(SaveStep)> hook;
+    return hook;
 }
 
 }  // namespace velmora::io_posix

@@ -85,4 +85,9 @@ struct ReplaceOptions {
 void replace_file_content(const std::string& path, const ContentProducer& produce,
                           const ReplaceOptions& options);
 
+/// The points of a save by replacement that tests stop a process at.
+enum class SaveStep { TEMPORARY_CREATED, CONTENT_WRITTEN, RENAMED };
+/// Called at each step of every save when set; tests only.
+std::function<void(SaveStep)>& save_step_hook();
+
 }  // namespace velmora::io_posix

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.hpp"
 #include "temp_dir.hpp"
 #include "tmux_session.hpp"
 
@@ -20,13 +21,6 @@ namespace velmora::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 struct Tool {
     const char* name;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.hpp"
 #include "temp_dir.hpp"
 #include "tmux_session.hpp"
 
@@ -21,13 +22,6 @@ namespace velmora::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 bool last_row_has(const TmuxSession::Screen& rows, const std::string& text) {
     return !rows.empty() && rows.back().find(text) != std::string::npos;
@@ -61,14 +55,6 @@ class SmallDisk {
     fs::path where_;
     bool mounted_ = false;
 };
-
-/// The files of a folder, by name.
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
 
 class SaveSafety : public ::testing::Test {
   protected:
@@ -168,9 +154,7 @@ TEST_F(SaveSafety, SymbolicLinkIsSavedThroughAndStaysALink) {
     EXPECT_EQ(read_bytes(target), "new first\n");
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    std::vector<std::string> names = names_in(dir_.path());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"link.txt", "target.txt"}));
+    EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"link.txt", "target.txt"}));
 }
 
 }  // namespace

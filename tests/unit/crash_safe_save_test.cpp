@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.hpp"
 #include "service/io/io_posix.hpp"
 #include "temp_dir.hpp"
 
@@ -21,21 +22,8 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test::names_in;
+using test::read_bytes;
 
 enum class KillAt { BEFORE_WRITING, HALF_WRITTEN, WRITTEN, RENAMED };
 

@@ -179,7 +179,8 @@ void utf8_decode_inplace(std::string& data, std::size_t skip, ErrorMode mode,
 
 // Text inside the program is UTF-8; should a string hold invalid bytes anyway, encoding treats
 // each maximal invalid subpart as one unencodable character.
-std::string utf8_encode(std::string_view text, ErrorMode mode) {
+// `before`: the bytes of text encoded before this piece, for the position in a failure message.
+std::string utf8_encode(std::string_view text, ErrorMode mode, std::size_t before = 0) {
     std::size_t valid = utf8::valid_prefix_length(text);
     if (valid == text.size()) return std::string(text);
     std::string out(text.substr(0, valid));
@@ -193,7 +194,7 @@ std::string utf8_encode(std::string_view text, ErrorMode mode) {
         if (mode == ErrorMode::STRICT) {
             throw UnicodeEncodeError(
                 "'utf-8' codec can't encode byte " + byte_hex(static_cast<unsigned char>(text[i])) +
-                " in position " + std::to_string(i) + ": not valid UTF-8 text");
+                " in position " + std::to_string(before + i) + ": not valid UTF-8 text");
         }
         if (mode == ErrorMode::REPLACE) out.push_back('?');
         i += step.length;
@@ -366,7 +367,10 @@ std::size_t code_points_before(const std::u16string& units, std::size_t index) {
     return count;
 }
 
-std::string icu_encode(const Codec& codec, std::string_view text, ErrorMode mode) {
+// `before`: the characters of text encoded before this piece, for the position in a failure
+// message.
+std::string icu_encode(const Codec& codec, std::string_view text, ErrorMode mode,
+                       std::size_t before = 0) {
     ConverterPtr conv = open_icu(codec.icu_name);
     std::u16string units;
     utf8_to_utf16(text, units);
@@ -401,8 +405,8 @@ std::string icu_encode(const Codec& codec, std::string_view text, ErrorMode mode
                                          ? "ordinal not in range(256)"
                                          : "character maps to <undefined>";
                 throw UnicodeEncodeError("'" + codec.display + "' codec can't encode character '" +
-                                         char_escape(cp) + "' in position " + std::to_string(pos) +
-                                         ": " + reason);
+                                         char_escape(cp) + "' in position " +
+                                         std::to_string(before + pos) + ": " + reason);
             }
             if (mode == ErrorMode::REPLACE) {
                 // Python writes "?" for an unencodable character.
@@ -542,25 +546,26 @@ std::string decode(std::string_view bytes, std::string_view encoding, ErrorMode 
 namespace {
 
 /// The bytes of `text` in `encoding`, with the byte-order mark that the encoding's encoder starts
-/// with when `mark`.
-std::string encode_with(std::string_view text, std::string_view encoding, ErrorMode mode,
-                        bool mark) {
+/// with when `mark`. `bytes_before` and `chars_before` count the text encoded before this piece,
+/// so that a failure names its position in the whole text.
+std::string encode_with(std::string_view text, std::string_view encoding, ErrorMode mode, bool mark,
+                        std::size_t bytes_before = 0, std::size_t chars_before = 0) {
     const Codec& codec = resolve(encoding);
     switch (codec.kind) {
         case CodecKind::UTF8:
-            return utf8_encode(text, mode);
+            return utf8_encode(text, mode, bytes_before);
         case CodecKind::UTF8_SIG:
-            return (mark ? "\xEF\xBB\xBF" : "") + utf8_encode(text, mode);
+            return (mark ? "\xEF\xBB\xBF" : "") + utf8_encode(text, mode, bytes_before);
         case CodecKind::UTF16:
             return (mark ? std::string("\xFF\xFE", 2) : std::string()) +
-                   icu_encode(fixed_order_codec("UTF-16LE"), text, mode);
+                   icu_encode(fixed_order_codec("UTF-16LE"), text, mode, chars_before);
         case CodecKind::UTF32:
             return (mark ? std::string("\xFF\xFE\0\0", 4) : std::string()) +
-                   icu_encode(fixed_order_codec("UTF-32LE"), text, mode);
+                   icu_encode(fixed_order_codec("UTF-32LE"), text, mode, chars_before);
         case CodecKind::ICU:
             break;
     }
-    return icu_encode(codec, text, mode);
+    return icu_encode(codec, text, mode, chars_before);
 }
 
 }  // namespace
@@ -573,12 +578,19 @@ std::string encode(std::string_view text, std::string_view encoding, ErrorMode m
 
 StreamEncoder::StreamEncoder(std::string_view encoding, ErrorMode mode)
     : encoding_(encoding), mode_(mode) {
-    resolve(encoding_);  // an unknown name fails here, before any piece
+    // an unknown name fails here, before any piece
+    const CodecKind kind = resolve(encoding_).kind;
+    // UTF-8 failures name byte positions, the converters' name character positions
+    counts_characters_ = kind != CodecKind::UTF8 && kind != CodecKind::UTF8_SIG;
 }
 
 std::string StreamEncoder::encode(std::string_view text) {
-    std::string bytes = encode_with(text, encoding_, mode_, !started_);
+    std::string bytes =
+        encode_with(text, encoding_, mode_, !started_, bytes_before_, chars_before_);
     started_ = true;
+    bytes_before_ += text.size();
+    if (counts_characters_)
+        for (char c : text) chars_before_ += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return bytes;
 }
 

@@ -75,6 +75,10 @@ class StreamEncoder {
     std::string encoding_;
     ErrorMode mode_;
     bool started_ = false;
+    // the text encoded so far, so that a failure names its position in the whole text
+    std::size_t bytes_before_ = 0;
+    std::size_t chars_before_ = 0;
+    bool counts_characters_ = false;
 };
 
 /// Incremental decoder: a character split across two pieces is decoded whole.

@@ -17,6 +17,7 @@
 #include "service/number/number_text.hpp"
 #include "service/report/file_stats.hpp"
 #include "service/status/logger.hpp"
+#include "service/text/char_class.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf32.hpp"
 #include "service/text/utf8.hpp"

@@ -16,6 +16,7 @@
 #include "service/clipboard.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/status/logger.hpp"
+#include "service/text/char_class.hpp"
 #include "service/text/encoding.hpp"
 #include "service/text/utf32.hpp"
 

@@ -7,6 +7,7 @@
 #include "curses/editor.hpp"
 #include "curses/text_search.hpp"
 #include "service/status/logger.hpp"
+#include "service/text/char_class.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

@@ -4,6 +4,7 @@
 
 #include "curses/editor.hpp"
 #include "service/status/logger.hpp"
+#include "service/text/char_class.hpp"
 
 namespace velmora {
 

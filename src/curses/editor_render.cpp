@@ -8,6 +8,7 @@
 #include "curses/helper/character_cells.hpp"
 #include "curses/helper/status_bar.hpp"
 #include "service/status/logger.hpp"
+#include "service/text/char_class.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

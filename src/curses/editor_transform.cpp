@@ -14,6 +14,7 @@
 #include "curses/helper/prompt_input.hpp"
 #include "curses/helper/text_methods.hpp"
 #include "service/clipboard.hpp"
+#include "service/text/char_class.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf32.hpp"
 

@@ -11,6 +11,7 @@
 #include "domain/errors.hpp"
 #include "service/io/io_posix.hpp"
 #include "service/status/logger.hpp"
+#include "service/text/char_class.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf32.hpp"
 

@@ -6,6 +6,7 @@
 #include "curses/helper/prompt_input.hpp"
 #include "curses/hex_editor.hpp"
 #include "curses/hex_search.hpp"
+#include "service/text/char_class.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf32.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "curses/helper/key_map.hpp"
+#include "service/text/char_class.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf32.hpp"
 

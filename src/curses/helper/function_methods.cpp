@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdint>
 
-#include "curses/helper/key_map.hpp"
 #include "curses/helper/text_methods.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf32.hpp"

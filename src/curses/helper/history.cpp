@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "service/text/char_class.hpp"
+
 namespace velmora {
 
 namespace {

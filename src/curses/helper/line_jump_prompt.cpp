@@ -6,6 +6,7 @@
 
 #include "curses/helper/key_map.hpp"
 #include "curses/helper/prompt_input.hpp"
+#include "service/text/char_class.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

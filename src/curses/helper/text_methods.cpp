@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "curses/helper/key_map.hpp"
+#include "service/text/char_class.hpp"
 
 namespace velmora {
 

@@ -21,6 +21,7 @@
 #include "curses/helper/key_map.hpp"
 #include "curses/helper/key_reader.hpp"
 #include "curses/helper/screen.hpp"
+#include "fullscreen/position.hpp"
 #include "persistence/view_state.hpp"
 
 namespace velmora {

@@ -20,6 +20,7 @@
 #include "curses/helper/key_reader.hpp"
 #include "curses/helper/screen.hpp"
 #include "curses/text_search.hpp"
+#include "fullscreen/position.hpp"
 #include "persistence/view_state.hpp"
 #include "service/io/line_reader.hpp"
 

@@ -18,6 +18,7 @@
 #include "curses/helper/key_reader.hpp"
 #include "curses/helper/screen.hpp"
 #include "curses/hex_grid.hpp"
+#include "fullscreen/position.hpp"
 #include "persistence/view_state.hpp"
 
 namespace velmora {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fullscreen/position.hpp"
+
 namespace velmora {
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "curses/helper/key_map.hpp"
+#include "fullscreen/position.hpp"
 
 namespace velmora {
 

@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "curses/helper/screen.hpp"
 
@@ -42,19 +41,5 @@ inline constexpr std::string_view HEX_BYTE_KEYS = "0123456789ABCDEF";
 
 /// The text with tab, LF, VT, FF and CR written as "\t", "\n", "\v", "\f", "\r".
 std::string frepr(std::string_view text);
-
-/// A row and a column (characters in the text editor and diff viewer, bytes in the hex editor).
-struct Position {
-    long long row = 0;
-    long long col = 0;
-    Position() = default;
-    Position(long long r, long long c) : row(r), col(c) {}
-    std::pair<long long, long long> get_pos() const { return {row, col}; }
-    void set_pos(std::pair<long long, long long> p) {
-        row = p.first;
-        col = p.second;
-    }
-    auto operator<=>(const Position&) const = default;
-};
 
 }  // namespace velmora

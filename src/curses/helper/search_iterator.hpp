@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "curses/helper/key_map.hpp"
+#include "fullscreen/position.hpp"
 
 namespace velmora {
 

@@ -10,7 +10,7 @@
 
 #include "curses/helper/file_entry.hpp"
 #include "curses/helper/git_helper.hpp"
-#include "curses/helper/key_map.hpp"
+#include "fullscreen/position.hpp"
 
 namespace velmora {
 

@@ -5,10 +5,10 @@
 
 #include "curses/editor.hpp"
 #include "curses/editor_syntax.hpp"
-#include "curses/helper/character_cells.hpp"
 #include "curses/helper/status_bar.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/char_class.hpp"
+#include "service/text/character_cells.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

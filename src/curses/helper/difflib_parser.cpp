@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "curses/helper/line_differ.hpp"
-#include "curses/helper/character_cells.hpp"
+#include "service/text/character_cells.hpp"
 #include "service/text/utf32.hpp"
 #include "service/text/utf8.hpp"
 

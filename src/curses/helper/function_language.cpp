@@ -1,8 +1,8 @@
 #include "curses/helper/function_language.hpp"
 
-#include "curses/helper/case_mapping.hpp"
 #include "curses/helper/function_evaluator.hpp"
 #include "curses/helper/function_parser.hpp"
+#include "service/text/case_mapping.hpp"
 
 namespace velmora {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "curses/helper/case_mapping.hpp"
 #include "curses/helper/function_value.hpp"
+#include "service/text/case_mapping.hpp"
 
 namespace velmora {
 

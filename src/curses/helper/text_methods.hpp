@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "curses/helper/case_mapping.hpp"
+#include "service/text/case_mapping.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "curses/helper/case_mapping.hpp"
+#include "service/text/case_mapping.hpp"
 
 #include <unicode/casemap.h>
 #include <unicode/stringoptions.h>

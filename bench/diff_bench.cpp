@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "curses/diff_viewer.hpp"
-#include "curses/helper/difflib_parser.hpp"
 #include "curses/helper/recording_screen.hpp"
+#include "service/diff/difflib_parser.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora {

@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "curses/helper/difflib_parser.hpp"
 #include "curses/helper/file_entry.hpp"
 #include "curses/helper/git_helper.hpp"
 #include "curses/helper/key_loop.hpp"
@@ -23,6 +22,7 @@
 #include "curses/helper/screen.hpp"
 #include "fullscreen/position.hpp"
 #include "persistence/view_state.hpp"
+#include "service/diff/difflib_parser.hpp"
 
 namespace velmora {
 

@@ -1,10 +1,10 @@
-#include "curses/helper/line_differ.hpp"
+#include "service/diff/line_differ.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 
-#include "curses/helper/sequence_matcher.hpp"
+#include "service/diff/sequence_matcher.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "curses/helper/sequence_matcher.hpp"
+#include "service/diff/sequence_matcher.hpp"
 
 #include <algorithm>
 #include <bit>

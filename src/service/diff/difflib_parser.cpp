@@ -1,8 +1,8 @@
-#include "curses/helper/difflib_parser.hpp"
+#include "service/diff/difflib_parser.hpp"
 
 #include <algorithm>
 
-#include "curses/helper/line_differ.hpp"
+#include "service/diff/line_differ.hpp"
 #include "service/text/character_cells.hpp"
 #include "service/text/utf32.hpp"
 #include "service/text/utf8.hpp"

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "curses/helper/symbol_index.hpp"
+#include "service/diff/symbol_index.hpp"
 
 namespace velmora {
 

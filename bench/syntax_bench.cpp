@@ -16,7 +16,7 @@
 #include "curses/editor.hpp"
 #include "curses/editor_syntax.hpp"
 #include "curses/helper/recording_screen.hpp"
-#include "curses/helper/syntax_highlighter.hpp"
+#include "service/syntax/syntax_highlighter.hpp"
 
 namespace velmora {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "curses/helper/syntax_highlighter.hpp"
+#include "service/syntax/syntax_highlighter.hpp"
 
 namespace velmora {
 

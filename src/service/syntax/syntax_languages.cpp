@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "curses/helper/syntax_highlighter.hpp"
+#include "service/syntax/syntax_highlighter.hpp"
 
 namespace velmora {
 

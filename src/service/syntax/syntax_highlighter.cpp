@@ -1,4 +1,4 @@
-#include "curses/helper/syntax_highlighter.hpp"
+#include "service/syntax/syntax_highlighter.hpp"
 
 #include <unicode/unistr.h>
 

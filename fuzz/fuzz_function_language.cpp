@@ -9,8 +9,8 @@
 #include <string>
 #include <variant>
 
-#include "curses/helper/function_language.hpp"
 #include "fuzz_input.hpp"
+#include "service/function_language/function_language.hpp"
 #include "service/text/case_mapping.hpp"
 #include "service/text/utf32.hpp"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "curses/editor.hpp"
-#include "curses/helper/function_language.hpp"
 #include "curses/helper/prompt_input.hpp"
-#include "curses/helper/text_methods.hpp"
 #include "service/clipboard.hpp"
+#include "service/function_language/function_language.hpp"
+#include "service/function_language/text_methods.hpp"
 #include "service/text/case_mapping.hpp"
 #include "service/text/char_class.hpp"
 #include "service/text/text_escapes.hpp"

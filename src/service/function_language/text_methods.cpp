@@ -1,4 +1,4 @@
-#include "curses/helper/text_methods.hpp"
+#include "service/function_language/text_methods.hpp"
 
 #include <unicode/uchar.h>
 

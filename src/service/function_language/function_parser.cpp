@@ -1,4 +1,4 @@
-#include "curses/helper/function_parser.hpp"
+#include "service/function_language/function_parser.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "curses/helper/function_lexer.hpp"
+#include "service/function_language/function_lexer.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf32.hpp"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "curses/helper/function_value.hpp"
+#include "service/function_language/function_value.hpp"
 #include "service/text/case_mapping.hpp"
 
 namespace velmora {

@@ -1,11 +1,11 @@
-#include "curses/helper/function_methods.hpp"
+#include "service/function_language/function_methods.hpp"
 
 #include <unicode/uchar.h>
 
 #include <climits>
 #include <cstdint>
 
-#include "curses/helper/text_methods.hpp"
+#include "service/function_language/text_methods.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf32.hpp"
 

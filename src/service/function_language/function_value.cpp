@@ -1,4 +1,4 @@
-#include "curses/helper/function_value.hpp"
+#include "service/function_language/function_value.hpp"
 
 #include <algorithm>
 

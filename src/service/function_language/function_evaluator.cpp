@@ -1,4 +1,4 @@
-#include "curses/helper/function_evaluator.hpp"
+#include "service/function_language/function_evaluator.hpp"
 
 #include <climits>
 #include <string>

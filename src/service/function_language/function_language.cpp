@@ -1,7 +1,7 @@
-#include "curses/helper/function_language.hpp"
+#include "service/function_language/function_language.hpp"
 
-#include "curses/helper/function_evaluator.hpp"
-#include "curses/helper/function_parser.hpp"
+#include "service/function_language/function_evaluator.hpp"
+#include "service/function_language/function_parser.hpp"
 #include "service/text/case_mapping.hpp"
 
 namespace velmora {

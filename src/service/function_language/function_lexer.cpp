@@ -1,4 +1,4 @@
-#include "curses/helper/function_lexer.hpp"
+#include "service/function_language/function_lexer.hpp"
 
 #include <unicode/uchar.h>
 

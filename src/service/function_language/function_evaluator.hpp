@@ -3,9 +3,9 @@
 // names but the parameter, so every evaluation ends; texts are produced only within the
 // evaluation's budget.
 
-#include "curses/helper/function_methods.hpp"
-#include "curses/helper/function_parser.hpp"
-#include "curses/helper/function_value.hpp"
+#include "service/function_language/function_methods.hpp"
+#include "service/function_language/function_parser.hpp"
+#include "service/function_language/function_value.hpp"
 
 namespace velmora {
 

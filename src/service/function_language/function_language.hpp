@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "curses/helper/function_value.hpp"
+#include "service/function_language/function_value.hpp"
 
 namespace velmora {
 

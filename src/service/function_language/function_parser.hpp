@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "curses/helper/function_methods.hpp"
-#include "curses/helper/function_value.hpp"
+#include "service/function_language/function_methods.hpp"
+#include "service/function_language/function_value.hpp"
 
 namespace velmora {
 

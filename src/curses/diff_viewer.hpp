@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "curses/helper/file_entry.hpp"
-#include "curses/helper/git_helper.hpp"
 #include "curses/helper/key_loop.hpp"
 #include "curses/helper/key_map.hpp"
 #include "curses/helper/key_reader.hpp"
@@ -23,6 +22,7 @@
 #include "fullscreen/position.hpp"
 #include "persistence/view_state.hpp"
 #include "service/diff/difflib_parser.hpp"
+#include "service/git/git_helper.hpp"
 
 namespace velmora {
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "curses/helper/file_entry.hpp"
-#include "curses/helper/git_helper.hpp"
 #include "curses/helper/history.hpp"
 #include "curses/helper/key_loop.hpp"
 #include "curses/helper/key_map.hpp"
@@ -22,6 +21,7 @@
 #include "curses/text_search.hpp"
 #include "fullscreen/position.hpp"
 #include "persistence/view_state.hpp"
+#include "service/git/git_helper.hpp"
 #include "service/io/line_reader.hpp"
 
 namespace velmora {

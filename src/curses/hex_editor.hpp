@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "curses/helper/file_entry.hpp"
-#include "curses/helper/git_helper.hpp"
 #include "curses/helper/key_loop.hpp"
 #include "curses/helper/key_map.hpp"
 #include "curses/helper/key_reader.hpp"
@@ -20,6 +19,7 @@
 #include "curses/hex_grid.hpp"
 #include "fullscreen/position.hpp"
 #include "persistence/view_state.hpp"
+#include "service/git/git_helper.hpp"
 
 namespace velmora {
 

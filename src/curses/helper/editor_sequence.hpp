@@ -9,7 +9,7 @@
 
 #include "curses/helper/background.hpp"
 #include "curses/helper/file_entry.hpp"
-#include "curses/helper/git_helper.hpp"
+#include "service/git/git_helper.hpp"
 
 namespace velmora {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "curses/helper/file_entry.hpp"
-#include "curses/helper/git_helper.hpp"
 #include "curses/helper/key_reader.hpp"
 #include "curses/helper/screen.hpp"
+#include "service/git/git_helper.hpp"
 
 namespace velmora {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "curses/helper/file_entry.hpp"
-#include "curses/helper/git_helper.hpp"
 #include "fullscreen/position.hpp"
+#include "service/git/git_helper.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "curses/helper/git_helper.hpp"
+#include "service/git/git_helper.hpp"
 
 #include <cerrno>
 #include <cstring>

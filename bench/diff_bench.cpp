@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "curses/diff_viewer.hpp"
-#include "curses/helper/recording_screen.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "service/diff/difflib_parser.hpp"
 #include "service/text/text_escapes.hpp"
 

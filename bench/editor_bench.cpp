@@ -18,7 +18,7 @@
 #include <string>
 
 #include "curses/editor.hpp"
-#include "curses/helper/recording_screen.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 
 namespace velmora {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "curses/editor.hpp"
 #include "curses/editor_syntax.hpp"
-#include "curses/helper/recording_screen.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "service/syntax/syntax_highlighter.hpp"
 
 namespace velmora {

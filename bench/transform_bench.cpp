@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "curses/editor.hpp"
-#include "curses/helper/recording_screen.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

@@ -6,8 +6,8 @@
 
 #include "curses/diff_viewer.hpp"
 #include "curses/helper/background.hpp"
-#include "curses/helper/terminal_session.hpp"
 #include "domain/errors.hpp"
+#include "fullscreen/terminal/terminal_session.hpp"
 #include "service/status/logger.hpp"
 
 namespace velmora {

@@ -6,8 +6,8 @@
 
 #include "curses/editor.hpp"
 #include "curses/helper/editor_sequence.hpp"
-#include "curses/helper/terminal_session.hpp"
 #include "curses/helper/tool_questions.hpp"
+#include "fullscreen/terminal/terminal_session.hpp"
 
 namespace velmora {
 

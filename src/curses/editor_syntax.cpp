@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "curses/editor.hpp"
-#include "curses/helper/screen.hpp"
+#include "fullscreen/terminal/screen.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

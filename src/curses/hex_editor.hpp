@@ -15,9 +15,9 @@
 #include "curses/helper/key_loop.hpp"
 #include "curses/helper/key_map.hpp"
 #include "curses/helper/key_reader.hpp"
-#include "curses/helper/screen.hpp"
 #include "curses/hex_grid.hpp"
 #include "fullscreen/position.hpp"
+#include "fullscreen/terminal/screen.hpp"
 #include "persistence/view_state.hpp"
 #include "service/git/git_helper.hpp"
 

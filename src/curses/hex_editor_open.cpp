@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "curses/helper/editor_sequence.hpp"
-#include "curses/helper/terminal_session.hpp"
 #include "curses/helper/tool_questions.hpp"
 #include "curses/hex_editor.hpp"
+#include "fullscreen/terminal/terminal_session.hpp"
 
 namespace velmora {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "curses/helper/recording_screen.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "screen_keys.hpp"
 #include "temp_dir.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "curses/helper/recording_screen.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "git_repo.hpp"
 #include "screen_keys.hpp"
 #include "temp_dir.hpp"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "curses/helper/help_screen.hpp"
-#include "curses/helper/recording_screen.hpp"
 #include "env_guard.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "screen_keys.hpp"
 #include "service/clipboard.hpp"
 #include "service/status/logger.hpp"

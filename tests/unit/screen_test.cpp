@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "curses/helper/key_reader.hpp"
-#include "curses/helper/recording_screen.hpp"
 #include "fd_capture.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "service/status/logger.hpp"
 #include "temp_dir.hpp"
 

@@ -12,9 +12,9 @@
 
 #include "curses/diff_viewer.hpp"
 #include "curses/editor.hpp"
-#include "curses/helper/recording_screen.hpp"
 #include "curses/hex_editor.hpp"
 #include "env_guard.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "screen_keys.hpp"
 #include "temp_dir.hpp"
 

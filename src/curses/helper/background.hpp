@@ -3,7 +3,7 @@
 // and the process stops itself until the shell continues it; the saved state can also be
 // resumed later with `vlx fg`, in this process or another.
 
-#include "curses/helper/screen.hpp"
+#include "fullscreen/terminal/screen.hpp"
 #include "persistence/view_state.hpp"
 
 namespace velmora {

@@ -12,7 +12,7 @@
 
 #include "curses/helper/file_entry.hpp"
 #include "curses/helper/key_reader.hpp"
-#include "curses/helper/screen.hpp"
+#include "fullscreen/terminal/screen.hpp"
 #include "service/git/git_helper.hpp"
 
 namespace velmora {

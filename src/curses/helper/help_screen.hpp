@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "curses/helper/screen.hpp"
+#include "fullscreen/terminal/screen.hpp"
 
 namespace velmora {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "curses/helper/screen.hpp"
+#include "fullscreen/terminal/screen.hpp"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
-#include "curses/helper/terminal_session.hpp"
+#include "fullscreen/terminal/terminal_session.hpp"
 
-#include "curses/helper/ncurses_screen.hpp"
+#include "fullscreen/terminal/ncurses_screen.hpp"
 
 namespace velmora {
 

@@ -2,7 +2,7 @@
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
 
-#include "curses/helper/ncurses_screen.hpp"
+#include "fullscreen/terminal/ncurses_screen.hpp"
 
 #include <langinfo.h>
 #include <ncursesw/ncurses.h>

@@ -5,7 +5,7 @@
 #include <exception>
 #include <functional>
 
-#include "curses/helper/screen.hpp"
+#include "fullscreen/terminal/screen.hpp"
 
 namespace velmora {
 

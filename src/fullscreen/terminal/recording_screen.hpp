@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "curses/helper/screen.hpp"
+#include "fullscreen/terminal/screen.hpp"
 
 namespace velmora {
 

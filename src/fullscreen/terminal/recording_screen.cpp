@@ -1,4 +1,4 @@
-#include "curses/helper/recording_screen.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 
 #include <algorithm>
 #include <stdexcept>

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "curses/helper/screen.hpp"
+#include "fullscreen/terminal/screen.hpp"
 
 namespace velmora {
 

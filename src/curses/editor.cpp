@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "curses/editor_transform.hpp"
-#include "curses/helper/key_loop.hpp"
-#include "curses/helper/key_map.hpp"
 #include "domain/errors.hpp"
+#include "fullscreen/keys/key_loop.hpp"
+#include "fullscreen/keys/key_map.hpp"
 #include "service/bytes/display_chars.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/status/logger.hpp"

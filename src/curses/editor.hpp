@@ -14,10 +14,10 @@
 
 #include "curses/helper/file_entry.hpp"
 #include "curses/helper/history.hpp"
-#include "curses/helper/key_loop.hpp"
-#include "curses/helper/key_map.hpp"
-#include "curses/helper/key_reader.hpp"
 #include "curses/text_search.hpp"
+#include "fullscreen/keys/key_loop.hpp"
+#include "fullscreen/keys/key_map.hpp"
+#include "fullscreen/keys/key_reader.hpp"
 #include "fullscreen/position.hpp"
 #include "fullscreen/terminal/screen.hpp"
 #include "persistence/view_state.hpp"

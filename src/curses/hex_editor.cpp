@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "curses/helper/key_loop.hpp"
 #include "domain/errors.hpp"
+#include "fullscreen/keys/key_loop.hpp"
 #include "service/status/logger.hpp"
 
 namespace velmora {

@@ -7,8 +7,8 @@
 
 #include "curses/helper/help_screen.hpp"
 #include "curses/helper/status_bar.hpp"
-#include "curses/helper/tool_keys.hpp"
 #include "curses/hex_editor.hpp"
+#include "fullscreen/keys/tool_keys.hpp"
 #include "service/bytes/display_chars.hpp"
 
 namespace velmora {

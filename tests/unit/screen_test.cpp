@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "curses/helper/key_reader.hpp"
 #include "fd_capture.hpp"
+#include "fullscreen/keys/key_reader.hpp"
 #include "fullscreen/terminal/recording_screen.hpp"
 #include "service/status/logger.hpp"
 #include "temp_dir.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "curses/helper/file_entry.hpp"
-#include "curses/helper/key_reader.hpp"
+#include "fullscreen/keys/key_reader.hpp"
 #include "fullscreen/terminal/screen.hpp"
 #include "service/git/git_helper.hpp"
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "curses/helper/key_map.hpp"
 #include "curses/helper/prompt_input.hpp"
+#include "fullscreen/keys/key_map.hpp"
 #include "service/text/char_class.hpp"
 #include "service/text/utf32.hpp"
 

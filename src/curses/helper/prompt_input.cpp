@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "curses/helper/key_map.hpp"
+#include "fullscreen/keys/key_map.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

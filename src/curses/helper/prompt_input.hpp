@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "curses/helper/key_reader.hpp"
+#include "fullscreen/keys/key_reader.hpp"
 
 namespace velmora {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "curses/helper/key_reader.hpp"
+#include "fullscreen/keys/key_reader.hpp"
 
 namespace velmora {
 

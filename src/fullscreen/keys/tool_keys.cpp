@@ -1,4 +1,4 @@
-#include "curses/helper/tool_keys.hpp"
+#include "fullscreen/keys/tool_keys.hpp"
 
 namespace velmora {
 

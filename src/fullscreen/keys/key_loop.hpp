@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "curses/helper/key_reader.hpp"
+#include "fullscreen/keys/key_reader.hpp"
 
 namespace velmora {
 

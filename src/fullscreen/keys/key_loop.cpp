@@ -1,4 +1,4 @@
-#include "curses/helper/key_loop.hpp"
+#include "fullscreen/keys/key_loop.hpp"
 
 #include "domain/errors.hpp"
 

@@ -1,4 +1,4 @@
-#include "curses/helper/key_map.hpp"
+#include "fullscreen/keys/key_map.hpp"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "curses/helper/key_reader.hpp"
+#include "fullscreen/keys/key_reader.hpp"
 
-#include "curses/helper/key_map.hpp"
 #include "domain/errors.hpp"
+#include "fullscreen/keys/key_map.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf8.hpp"

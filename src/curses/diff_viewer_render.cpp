@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "curses/diff_viewer.hpp"
-#include "curses/helper/status_bar.hpp"
+#include "fullscreen/prompts/status_bar.hpp"
 #include "service/text/utf8.hpp"
 
 namespace velmora {

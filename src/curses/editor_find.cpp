@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "curses/editor.hpp"
-#include "curses/helper/prompt_input.hpp"
 #include "curses/text_search.hpp"
+#include "fullscreen/prompts/prompt_input.hpp"
 #include "service/clipboard.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/char_class.hpp"

@@ -6,7 +6,7 @@
 
 #include "curses/editor.hpp"
 #include "curses/helper/editor_sequence.hpp"
-#include "curses/helper/tool_questions.hpp"
+#include "fullscreen/prompts/tool_questions.hpp"
 #include "fullscreen/terminal/terminal_session.hpp"
 
 namespace velmora {

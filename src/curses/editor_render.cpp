@@ -5,7 +5,7 @@
 
 #include "curses/editor.hpp"
 #include "curses/editor_syntax.hpp"
-#include "curses/helper/status_bar.hpp"
+#include "fullscreen/prompts/status_bar.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/char_class.hpp"
 #include "service/text/character_cells.hpp"

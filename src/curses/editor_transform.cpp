@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "curses/editor.hpp"
-#include "curses/helper/prompt_input.hpp"
+#include "fullscreen/prompts/prompt_input.hpp"
 #include "service/clipboard.hpp"
 #include "service/function_language/function_language.hpp"
 #include "service/function_language/text_methods.hpp"

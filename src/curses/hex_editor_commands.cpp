@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "curses/helper/file_panel.hpp"
-#include "curses/helper/prompt_input.hpp"
-#include "curses/helper/tool_questions.hpp"
 #include "curses/hex_editor.hpp"
 #include "domain/errors.hpp"
+#include "fullscreen/prompts/prompt_input.hpp"
+#include "fullscreen/prompts/tool_questions.hpp"
 #include "service/io/io_posix.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/char_class.hpp"

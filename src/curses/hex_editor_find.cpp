@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "curses/helper/prompt_input.hpp"
 #include "curses/hex_editor.hpp"
 #include "curses/hex_search.hpp"
+#include "fullscreen/prompts/prompt_input.hpp"
 #include "service/text/char_class.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf32.hpp"

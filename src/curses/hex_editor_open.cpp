@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "curses/helper/editor_sequence.hpp"
-#include "curses/helper/tool_questions.hpp"
 #include "curses/hex_editor.hpp"
+#include "fullscreen/prompts/tool_questions.hpp"
 #include "fullscreen/terminal/terminal_session.hpp"
 
 namespace velmora {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "curses/helper/help_screen.hpp"
-#include "curses/helper/status_bar.hpp"
 #include "curses/hex_editor.hpp"
 #include "fullscreen/keys/tool_keys.hpp"
+#include "fullscreen/prompts/help_screen.hpp"
+#include "fullscreen/prompts/status_bar.hpp"
 #include "service/bytes/display_chars.hpp"
 
 namespace velmora {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "curses/helper/help_screen.hpp"
 #include "env_guard.hpp"
+#include "fullscreen/prompts/help_screen.hpp"
 #include "fullscreen/terminal/recording_screen.hpp"
 #include "screen_keys.hpp"
 #include "service/clipboard.hpp"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "curses/helper/help_screen.hpp"
+#include "fullscreen/prompts/help_screen.hpp"
 
 namespace velmora {
 

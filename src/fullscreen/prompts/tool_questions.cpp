@@ -1,4 +1,4 @@
-#include "curses/helper/tool_questions.hpp"
+#include "fullscreen/prompts/tool_questions.hpp"
 
 #include <unicode/uchar.h>
 

@@ -1,4 +1,4 @@
-#include "curses/helper/help_screen.hpp"
+#include "fullscreen/prompts/help_screen.hpp"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "curses/helper/line_jump_prompt.hpp"
+#include "fullscreen/prompts/line_jump_prompt.hpp"
 
 #include <unicode/uchar.h>
 
 #include <algorithm>
 
-#include "curses/helper/prompt_input.hpp"
 #include "fullscreen/keys/key_map.hpp"
+#include "fullscreen/prompts/prompt_input.hpp"
 #include "service/text/char_class.hpp"
 #include "service/text/utf32.hpp"
 

@@ -1,4 +1,4 @@
-#include "curses/helper/prompt_input.hpp"
+#include "fullscreen/prompts/prompt_input.hpp"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "curses/helper/tool_questions.hpp"
+#include "fullscreen/prompts/tool_questions.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "curses/helper/status_bar.hpp"
+#include "fullscreen/prompts/status_bar.hpp"
 
 #include "service/text/utf32.hpp"
 

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "curses/helper/file_entry.hpp"
 #include "fullscreen/keys/key_loop.hpp"
 #include "fullscreen/keys/key_map.hpp"
 #include "fullscreen/keys/key_reader.hpp"
+#include "fullscreen/panel/file_entry.hpp"
 #include "fullscreen/position.hpp"
 #include "fullscreen/terminal/screen.hpp"
 #include "persistence/view_state.hpp"

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "curses/helper/file_entry.hpp"
 #include "curses/helper/history.hpp"
 #include "curses/text_search.hpp"
 #include "fullscreen/keys/key_loop.hpp"
 #include "fullscreen/keys/key_map.hpp"
 #include "fullscreen/keys/key_reader.hpp"
+#include "fullscreen/panel/file_entry.hpp"
 #include "fullscreen/position.hpp"
 #include "fullscreen/terminal/screen.hpp"
 #include "persistence/view_state.hpp"

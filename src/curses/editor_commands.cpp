@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "curses/editor.hpp"
-#include "curses/helper/file_panel.hpp"
 #include "domain/errors.hpp"
 #include "fullscreen/keys/tool_keys.hpp"
+#include "fullscreen/panel/file_panel.hpp"
 #include "fullscreen/prompts/help_screen.hpp"
 #include "fullscreen/prompts/line_jump_prompt.hpp"
 #include "fullscreen/prompts/prompt_input.hpp"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "curses/editor.hpp"
-#include "curses/helper/editor_sequence.hpp"
+#include "fullscreen/panel/editor_sequence.hpp"
 #include "fullscreen/prompts/tool_questions.hpp"
 #include "fullscreen/terminal/terminal_session.hpp"
 

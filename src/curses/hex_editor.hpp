@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "curses/helper/file_entry.hpp"
 #include "curses/hex_grid.hpp"
 #include "fullscreen/keys/key_loop.hpp"
 #include "fullscreen/keys/key_map.hpp"
 #include "fullscreen/keys/key_reader.hpp"
+#include "fullscreen/panel/file_entry.hpp"
 #include "fullscreen/position.hpp"
 #include "fullscreen/terminal/screen.hpp"
 #include "persistence/view_state.hpp"

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "curses/helper/file_panel.hpp"
 #include "curses/hex_editor.hpp"
 #include "domain/errors.hpp"
+#include "fullscreen/panel/file_panel.hpp"
 #include "fullscreen/prompts/prompt_input.hpp"
 #include "fullscreen/prompts/tool_questions.hpp"
 #include "service/io/io_posix.hpp"

@@ -4,8 +4,8 @@
 #include <exception>
 #include <memory>
 
-#include "curses/helper/editor_sequence.hpp"
 #include "curses/hex_editor.hpp"
+#include "fullscreen/panel/editor_sequence.hpp"
 #include "fullscreen/prompts/tool_questions.hpp"
 #include "fullscreen/terminal/terminal_session.hpp"
 

@@ -1,7 +1,7 @@
 // The file selection panel on a recording screen (flat list, directory tree, two lists, commits)
 // and the git helper against real repositories.
 
-#include "curses/helper/file_panel.hpp"
+#include "fullscreen/panel/file_panel.hpp"
 
 #include <gtest/gtest.h>
 

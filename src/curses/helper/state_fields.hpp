@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "curses/helper/file_entry.hpp"
+#include "fullscreen/panel/file_entry.hpp"
 #include "fullscreen/position.hpp"
 #include "service/git/git_helper.hpp"
 

@@ -1,4 +1,4 @@
-#include "curses/helper/file_panel.hpp"
+#include "fullscreen/panel/file_panel.hpp"
 
 #include <algorithm>
 #include <filesystem>

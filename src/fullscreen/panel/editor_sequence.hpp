@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "curses/helper/background.hpp"
-#include "curses/helper/file_entry.hpp"
+#include "fullscreen/panel/file_entry.hpp"
 #include "service/git/git_helper.hpp"
 
 namespace velmora {

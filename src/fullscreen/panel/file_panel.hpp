@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "curses/helper/file_entry.hpp"
 #include "fullscreen/keys/key_reader.hpp"
+#include "fullscreen/panel/file_entry.hpp"
 #include "fullscreen/terminal/screen.hpp"
 #include "service/git/git_helper.hpp"
 

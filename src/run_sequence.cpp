@@ -11,7 +11,7 @@
 #include "curses/diff_viewer.hpp"
 #include "curses/editor.hpp"
 #include "curses/hex_editor.hpp"
-#include "curses/resume_view.hpp"
+#include "fullscreen/background/resume_view.hpp"
 #include "processor/file_loop.hpp"
 #include "processor/post_content.hpp"
 #include "processor/sources.hpp"

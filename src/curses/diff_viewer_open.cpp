@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "curses/diff_viewer.hpp"
-#include "curses/helper/background.hpp"
 #include "domain/errors.hpp"
+#include "fullscreen/background/background.hpp"
 #include "fullscreen/terminal/terminal_session.hpp"
 #include "service/status/logger.hpp"
 

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "curses/diff_viewer.hpp"
-#include "curses/helper/background.hpp"
-#include "curses/helper/state_fields.hpp"
+#include "fullscreen/background/background.hpp"
+#include "fullscreen/background/state_fields.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora {

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "curses/editor.hpp"
-#include "curses/helper/background.hpp"
-#include "curses/helper/state_fields.hpp"
+#include "fullscreen/background/background.hpp"
+#include "fullscreen/background/state_fields.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "curses/helper/background.hpp"
-#include "curses/helper/state_fields.hpp"
 #include "curses/hex_editor.hpp"
+#include "fullscreen/background/background.hpp"
+#include "fullscreen/background/state_fields.hpp"
 
 namespace velmora {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "curses/helper/background.hpp"
+#include "fullscreen/background/background.hpp"
 #include "fullscreen/panel/file_entry.hpp"
 #include "service/git/git_helper.hpp"
 

@@ -1,4 +1,4 @@
-#include "curses/helper/state_fields.hpp"
+#include "fullscreen/background/state_fields.hpp"
 
 #include "persistence/view_state.hpp"
 #include "service/format/base64.hpp"

@@ -1,4 +1,4 @@
-#include "curses/resume_view.hpp"
+#include "fullscreen/background/resume_view.hpp"
 
 #include "curses/diff_viewer.hpp"
 #include "curses/editor.hpp"

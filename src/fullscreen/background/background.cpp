@@ -1,4 +1,4 @@
-#include "curses/helper/background.hpp"
+#include "fullscreen/background/background.hpp"
 
 #include <csignal>
 #include <filesystem>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "curses/helper/search_iterator.hpp"
+#include "fullscreen/search_iterator.hpp"
 
 namespace velmora {
 

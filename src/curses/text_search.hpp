@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "curses/helper/search_iterator.hpp"
+#include "fullscreen/search_iterator.hpp"
 #include "service/query/regex.hpp"
 
 namespace velmora {

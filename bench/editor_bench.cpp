@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "curses/editor.hpp"
+#include "fullscreen/editor/editor.hpp"
 #include "fullscreen/terminal/recording_screen.hpp"
 
 namespace velmora {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "curses/editor.hpp"
-#include "curses/editor_syntax.hpp"
+#include "fullscreen/editor/editor.hpp"
+#include "fullscreen/editor/editor_syntax.hpp"
 #include "fullscreen/terminal/recording_screen.hpp"
 #include "service/syntax/syntax_highlighter.hpp"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "curses/editor.hpp"
+#include "fullscreen/editor/editor.hpp"
 #include "fullscreen/terminal/recording_screen.hpp"
 #include "service/text/utf32.hpp"
 

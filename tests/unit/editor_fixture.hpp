@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "curses/editor.hpp"
+#include "fullscreen/editor/editor.hpp"
 #include "fullscreen/terminal/recording_screen.hpp"
 #include "screen_keys.hpp"
 #include "service/text/utf32.hpp"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "curses/editor_syntax.hpp"
 #include "domain/errors.hpp"
 #include "editor_fixture.hpp"
+#include "fullscreen/editor/editor_syntax.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

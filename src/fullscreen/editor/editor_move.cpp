@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "curses/editor.hpp"
+#include "fullscreen/editor/editor.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/char_class.hpp"
 

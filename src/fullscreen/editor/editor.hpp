@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "curses/helper/history.hpp"
-#include "curses/text_search.hpp"
+#include "fullscreen/editor/history.hpp"
+#include "fullscreen/editor/text_search.hpp"
 #include "fullscreen/keys/key_loop.hpp"
 #include "fullscreen/keys/key_map.hpp"
 #include "fullscreen/keys/key_reader.hpp"

@@ -1,8 +1,8 @@
-#include "curses/text_search.hpp"
+#include "fullscreen/editor/text_search.hpp"
 
 #include <algorithm>
 
-#include "curses/editor.hpp"
+#include "fullscreen/editor/editor.hpp"
 #include "service/query/replace_template.hpp"
 #include "service/text/utf32.hpp"
 #include "service/text/utf8.hpp"

@@ -1,4 +1,4 @@
-#include "curses/editor_transform.hpp"
+#include "fullscreen/editor/editor_transform.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "curses/editor.hpp"
+#include "fullscreen/editor/editor.hpp"
 #include "fullscreen/prompts/prompt_input.hpp"
 #include "service/clipboard.hpp"
 #include "service/function_language/function_language.hpp"

@@ -1,10 +1,10 @@
-#include "curses/editor_syntax.hpp"
+#include "fullscreen/editor/editor_syntax.hpp"
 
 #include <algorithm>
 #include <functional>
 #include <string_view>
 
-#include "curses/editor.hpp"
+#include "fullscreen/editor/editor.hpp"
 #include "fullscreen/terminal/screen.hpp"
 #include "service/text/utf32.hpp"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "curses/editor.hpp"
 #include "fullscreen/background/background.hpp"
 #include "fullscreen/background/state_fields.hpp"
+#include "fullscreen/editor/editor.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "curses/editor.hpp"
-#include "curses/text_search.hpp"
+#include "fullscreen/editor/editor.hpp"
+#include "fullscreen/editor/text_search.hpp"
 #include "fullscreen/prompts/prompt_input.hpp"
 #include "service/clipboard.hpp"
 #include "service/status/logger.hpp"

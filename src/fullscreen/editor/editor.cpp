@@ -1,9 +1,9 @@
-#include "curses/editor.hpp"
+#include "fullscreen/editor/editor.hpp"
 
 #include <algorithm>
 
-#include "curses/editor_transform.hpp"
 #include "domain/errors.hpp"
+#include "fullscreen/editor/editor_transform.hpp"
 #include "fullscreen/keys/key_loop.hpp"
 #include "fullscreen/keys/key_map.hpp"
 #include "service/bytes/display_chars.hpp"

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "curses/editor.hpp"
-#include "curses/editor_syntax.hpp"
+#include "fullscreen/editor/editor.hpp"
+#include "fullscreen/editor/editor_syntax.hpp"
 #include "fullscreen/prompts/status_bar.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/char_class.hpp"

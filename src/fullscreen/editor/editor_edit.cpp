@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "curses/editor.hpp"
-#include "curses/text_search.hpp"
+#include "fullscreen/editor/editor.hpp"
+#include "fullscreen/editor/text_search.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/char_class.hpp"
 #include "service/text/utf32.hpp"

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "curses/editor.hpp"
 #include "domain/errors.hpp"
+#include "fullscreen/editor/editor.hpp"
 #include "fullscreen/keys/tool_keys.hpp"
 #include "fullscreen/panel/file_panel.hpp"
 #include "fullscreen/prompts/help_screen.hpp"

@@ -2,9 +2,9 @@
 
 #include "const/argconstants.hpp"
 #include "curses/diff_viewer.hpp"
-#include "curses/hex_editor.hpp"
 #include "domain/errors.hpp"
 #include "fullscreen/editor/editor.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
 #include "service/bytes/visualizer.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/more.hpp"

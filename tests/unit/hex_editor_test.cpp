@@ -1,7 +1,7 @@
 // The hex editor on a recording screen: the grid and its overlay, the keys, the screen, the
 // prompts and saving.
 
-#include "curses/hex_editor.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "curses/diff_viewer.hpp"
-#include "curses/hex_editor.hpp"
 #include "env_guard.hpp"
 #include "fullscreen/editor/editor.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
 #include "fullscreen/terminal/recording_screen.hpp"
 #include "screen_keys.hpp"
 #include "temp_dir.hpp"

@@ -1,8 +1,8 @@
 #include "fullscreen/background/resume_view.hpp"
 
 #include "curses/diff_viewer.hpp"
-#include "curses/hex_editor.hpp"
 #include "fullscreen/editor/editor.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
 #include "persistence/view_state.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/status/logger.hpp"

@@ -1,7 +1,7 @@
 // The hex editor's life on one file: set-up, the main loop with its dispatch by action family,
 // and the cursor fix-up that runs after every key.
 
-#include "curses/hex_editor.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "curses/hex_search.hpp"
+#include "fullscreen/hex/hex_search.hpp"
 
 #include <string.h>
 
 #include <algorithm>
 #include <limits>
 
-#include "curses/hex_editor.hpp"
-#include "curses/hex_grid.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
+#include "fullscreen/hex/hex_grid.hpp"
 
 namespace velmora {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "curses/hex_grid.hpp"
+#include "fullscreen/hex/hex_grid.hpp"
 #include "fullscreen/keys/key_loop.hpp"
 #include "fullscreen/keys/key_map.hpp"
 #include "fullscreen/keys/key_reader.hpp"

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "curses/hex_source.hpp"
+#include "fullscreen/hex/hex_source.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "curses/hex_source.hpp"
+#include "fullscreen/hex/hex_source.hpp"
 
 #include <sys/stat.h>
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "curses/hex_editor.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
 #include "fullscreen/keys/tool_keys.hpp"
 #include "fullscreen/prompts/help_screen.hpp"
 #include "fullscreen/prompts/status_bar.hpp"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "curses/hex_editor.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
 #include "service/clipboard.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/utf32.hpp"

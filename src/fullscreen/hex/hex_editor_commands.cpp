@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "curses/hex_editor.hpp"
 #include "domain/errors.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
 #include "fullscreen/panel/file_panel.hpp"
 #include "fullscreen/prompts/prompt_input.hpp"
 #include "fullscreen/prompts/tool_questions.hpp"

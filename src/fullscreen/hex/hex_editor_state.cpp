@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "curses/hex_editor.hpp"
 #include "fullscreen/background/background.hpp"
 #include "fullscreen/background/state_fields.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
 
 namespace velmora {
 

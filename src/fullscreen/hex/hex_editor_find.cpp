@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "curses/hex_editor.hpp"
-#include "curses/hex_search.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
+#include "fullscreen/hex/hex_search.hpp"
 #include "fullscreen/prompts/prompt_input.hpp"
 #include "service/text/char_class.hpp"
 #include "service/text/text_escapes.hpp"

@@ -4,7 +4,7 @@
 #include <exception>
 #include <memory>
 
-#include "curses/hex_editor.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
 #include "fullscreen/panel/editor_sequence.hpp"
 #include "fullscreen/prompts/tool_questions.hpp"
 #include "fullscreen/terminal/terminal_session.hpp"

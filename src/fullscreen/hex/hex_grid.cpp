@@ -1,4 +1,4 @@
-#include "curses/hex_grid.hpp"
+#include "fullscreen/hex/hex_grid.hpp"
 
 #include <algorithm>
 #include <limits>

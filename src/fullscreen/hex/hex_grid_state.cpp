@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "curses/hex_grid.hpp"
 #include "fullscreen/background/state_fields.hpp"
+#include "fullscreen/hex/hex_grid.hpp"
 #include "persistence/view_state.hpp"
 
 namespace velmora {

@@ -8,8 +8,8 @@
 
 #include "const/argconstants.hpp"
 #include "const/environment.hpp"
-#include "curses/diff_viewer.hpp"
 #include "fullscreen/background/resume_view.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
 #include "fullscreen/editor/editor.hpp"
 #include "fullscreen/hex/hex_editor.hpp"
 #include "processor/file_loop.hpp"

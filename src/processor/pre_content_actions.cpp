@@ -1,8 +1,8 @@
 #include "processor/pre_content_actions.hpp"
 
 #include "const/argconstants.hpp"
-#include "curses/diff_viewer.hpp"
 #include "domain/errors.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
 #include "fullscreen/editor/editor.hpp"
 #include "fullscreen/hex/hex_editor.hpp"
 #include "service/bytes/visualizer.hpp"

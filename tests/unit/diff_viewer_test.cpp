@@ -2,7 +2,7 @@
 // movement, jumps between changes and to lines, the cutoff prompt, the information overview,
 // search placement, file errors and watch mode.
 
-#include "curses/diff_viewer.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
 
 #include <gtest/gtest.h>
 #include <utime.h>

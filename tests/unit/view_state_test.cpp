@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "curses/diff_viewer.hpp"
 #include "env_guard.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
 #include "fullscreen/editor/editor.hpp"
 #include "fullscreen/hex/hex_editor.hpp"
 #include "fullscreen/terminal/recording_screen.hpp"

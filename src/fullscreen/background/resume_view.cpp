@@ -1,6 +1,6 @@
 #include "fullscreen/background/resume_view.hpp"
 
-#include "curses/diff_viewer.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
 #include "fullscreen/editor/editor.hpp"
 #include "fullscreen/hex/hex_editor.hpp"
 #include "persistence/view_state.hpp"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "curses/diff_viewer.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
 #include "fullscreen/prompts/status_bar.hpp"
 #include "service/text/utf8.hpp"
 

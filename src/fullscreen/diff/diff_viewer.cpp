@@ -1,7 +1,7 @@
 // The diff viewer's life on one pair of files: reading and comparing both sides, the main loop
 // with its dispatch by action family, watch mode, and the movement keys.
 
-#include "curses/diff_viewer.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,9 +1,9 @@
-#include "curses/diff_search.hpp"
+#include "fullscreen/diff/diff_search.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "curses/diff_viewer.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
 #include "service/text/utf8.hpp"
 
 namespace velmora {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "curses/diff_viewer.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
 #include "service/report/file_stats.hpp"
 
 namespace velmora {

@@ -4,9 +4,9 @@
 #include <exception>
 #include <memory>
 
-#include "curses/diff_viewer.hpp"
 #include "domain/errors.hpp"
 #include "fullscreen/background/background.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
 #include "fullscreen/terminal/terminal_session.hpp"
 #include "service/status/logger.hpp"
 

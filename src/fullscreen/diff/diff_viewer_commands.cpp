@@ -5,9 +5,9 @@
 #include <charconv>
 #include <regex>
 
-#include "curses/diff_search.hpp"
-#include "curses/diff_viewer.hpp"
 #include "domain/errors.hpp"
+#include "fullscreen/diff/diff_search.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
 #include "fullscreen/keys/tool_keys.hpp"
 #include "fullscreen/panel/file_panel.hpp"
 #include "fullscreen/prompts/help_screen.hpp"

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "curses/diff_viewer.hpp"
 #include "fullscreen/background/background.hpp"
 #include "fullscreen/background/state_fields.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora {

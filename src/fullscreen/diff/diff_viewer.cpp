@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "domain/errors.hpp"
+#include "fullscreen/keys/key_guard.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/report/file_stats.hpp"
 #include "service/status/logger.hpp"
@@ -242,7 +243,7 @@ void DiffViewer::process_pending_keys() {
 
 void DiffViewer::handle_key(const KeyEvent& event) {
     const std::string& action = event.action;
-    try {
+    guard_key(error_bar, [&] {
         switch (family_of(action)) {
             case ActionFamily::ACTION:
                 if (!dispatch_action(action)) running = false;
@@ -259,15 +260,7 @@ void DiffViewer::handle_key(const KeyEvent& event) {
             default:
                 break;  // the viewer changes nothing: typed text, editing and selection keys
         }
-    } catch (const KeyboardInterrupt&) {
-        throw;
-    } catch (const ExitRequest&) {
-        throw;
-    } catch (const std::exception& e) {
-        // One failing key must not end the session: show why and go on.
-        error_bar = e.what();
-        logger.debug(e.what());
-    }
+    });
     // Each key sees the bounds a frame would set, also when several are handled per frame.
     if (running) clamp_window(getxymax().first);
 }

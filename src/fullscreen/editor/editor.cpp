@@ -4,6 +4,7 @@
 
 #include "domain/errors.hpp"
 #include "fullscreen/editor/editor_transform.hpp"
+#include "fullscreen/keys/key_guard.hpp"
 #include "fullscreen/keys/key_loop.hpp"
 #include "fullscreen/keys/key_map.hpp"
 #include "service/bytes/display_chars.hpp"
@@ -236,7 +237,7 @@ void Editor::handle_key(const KeyEvent& event) {
     Position pre_cpos = cpos, pre_spos = spos;
     bool pre_selecting = selecting;
     std::optional<Line> text;
-    try {
+    const bool handled = guard_key(error_bar, [&] {
         switch (family) {
             case ActionFamily::KEY:
                 // A function key without a meaning (F5, say) must not delete a selection.
@@ -279,16 +280,8 @@ void Editor::handle_key(const KeyEvent& event) {
             case ActionFamily::NONE:
                 break;
         }
-    } catch (const KeyboardInterrupt&) {
-        throw;
-    } catch (const ExitRequest&) {
-        throw;
-    } catch (const std::exception& e) {
-        // One failing key must not end the session: show why and go on.
-        error_bar = e.what();
-        status_bar_size = 2;
-        logger.debug(e.what());
-    }
+    });
+    if (!handled) status_bar_size = 2;  // the message takes a second row
     if (family != ActionFamily::INDENT && family != ActionFamily::HISTORY &&
         family != ActionFamily::SELECT && action != "_move_key_mouse" && !keep_selection_) {
         selecting = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "domain/errors.hpp"
+#include "fullscreen/keys/key_guard.hpp"
 #include "fullscreen/keys/key_loop.hpp"
 #include "service/status/logger.hpp"
 
@@ -182,7 +183,7 @@ void HexEditor::handle_key(const KeyEvent& key) {
     ActionFamily family = family_of(action);
     if (action != "_key_string") edited_byte_pos = 0;
     scrolling = false;
-    try {
+    guard_key(error_bar, [&] {
         switch (family) {
             case ActionFamily::KEY:
                 dispatch_key(action, event);
@@ -210,15 +211,7 @@ void HexEditor::handle_key(const KeyEvent& key) {
             case ActionFamily::NONE:
                 break;  // no indentation and no undo in the hex editor
         }
-    } catch (const KeyboardInterrupt&) {
-        throw;
-    } catch (const ExitRequest&) {
-        throw;
-    } catch (const std::exception& e) {
-        // One failing key must not end the session: show why and go on.
-        error_bar = e.what();
-        logger.debug(e.what());
-    }
+    });
     if (family != ActionFamily::SELECT && action != "_move_key_mouse") selecting = false;
     if (running) prepare_view();
 }

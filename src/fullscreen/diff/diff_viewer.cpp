@@ -265,35 +265,6 @@ void DiffViewer::handle_key(const KeyEvent& event) {
     if (running) clamp_window(getxymax().first);
 }
 
-bool DiffViewer::dispatch_action(const std::string& action) {
-    if (action == "_action_quit") return action_quit();
-    if (action == "_action_jump") return action_jump();
-    if (action == "_action_find") return action_find(0);
-    if (action == "_action_insert") return action_insert();
-    if (action == "_action_reload") return action_reload();
-    if (action == "_action_interrupt") return action_interrupt();
-    if (action == "_action_resize") return action_resize();
-    if (action == "_action_file_selection") return action_file_selection();
-    if (action == "_action_background") return action_background();
-    return true;  // nothing to save, copy or edit here
-}
-
-void DiffViewer::dispatch_function(const std::string& action) {
-    if (action == "_function_help") {
-        function_help();
-    } else if (action == "_function_overview") {
-        function_overview();
-    } else if (action == "_function_search") {
-        action_find(1);
-    } else if (action == "_function_search_r") {
-        action_find(-1);
-    } else if (action == "_function_replace") {
-        jump_to_change(1);
-    } else if (action == "_function_replace_r") {
-        jump_to_change(-1);
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Movement
 

@@ -8,6 +8,7 @@
 #include "domain/errors.hpp"
 #include "fullscreen/diff/diff_search.hpp"
 #include "fullscreen/diff/diff_viewer.hpp"
+#include "fullscreen/keys/command_table.hpp"
 #include "fullscreen/keys/tool_keys.hpp"
 #include "fullscreen/panel/file_panel.hpp"
 #include "fullscreen/prompts/help_screen.hpp"
@@ -61,7 +62,58 @@ bool prompt_confirms(PromptInput& input, const KeyEvent& event, std::string_view
     return false;
 }
 
+/// The viewer's keys as the help screen lists them, and the commands behind the ACTION and
+/// FUNCTION keys; there is nothing to save, copy or edit here.
+constexpr CommandRow<DiffViewer> DIFF_VIEWER_COMMANDS[] = {
+    {"_function_help", "F1", "help", keep_running<DiffViewer, &DiffViewer::function_help>},
+    {"_function_overview", "Shift+F1 / F13", "info overview",
+     keep_running<DiffViewer, &DiffViewer::function_overview>},
+    {"", "", "", nullptr},
+    {"_action_jump", "^E", "jump to line", [](DiffViewer& d) { return d.action_jump(); }},
+    {"_action_insert", "^N", "change the diff cutoff ratio",
+     [](DiffViewer& d) { return d.action_insert(); }},
+    {"_action_find", "^F", "find strings", [](DiffViewer& d) { return d.action_find(0); }},
+    {"_function_search", "(Shift-)F3", "find next/(previous)",
+     [](DiffViewer& d) { return d.action_find(1); }},
+    {"_function_search_r", nullptr, nullptr, [](DiffViewer& d) { return d.action_find(-1); }},
+    {"_function_replace", "(Shift-)F2", "jump to next/(previous) change",
+     [](DiffViewer& d) {
+         d.jump_to_change(1);
+         return true;
+     }},
+    {"_function_replace_r", nullptr, nullptr,
+     [](DiffViewer& d) {
+         d.jump_to_change(-1);
+         return true;
+     }},
+    {"", "", "", nullptr},
+    {"_action_reload", "^R", "reload file", [](DiffViewer& d) { return d.action_reload(); }},
+    {"_action_file_selection", "Ctrl+F1", "open file manager",
+     [](DiffViewer& d) { return d.action_file_selection(); }},
+    {"", "", "", nullptr},
+    {"_action_background", "^B", "put editor in background",
+     [](DiffViewer& d) { return d.action_background(); }},
+    {"_action_interrupt", "^D", "interrupt/force close",
+     [](DiffViewer& d) { return d.action_interrupt(); }},
+    {"_action_quit", "^Q", "quit", [](DiffViewer& d) { return d.action_quit(); }},
+    {"_action_resize", nullptr, nullptr, [](DiffViewer& d) { return d.action_resize(); }},
+};
+
+/// Runs the command of `action`; true (keep running) when it has none.
+bool run_diff_command(DiffViewer& viewer, const std::string& action) {
+    const auto* row = find_command<DiffViewer>(DIFF_VIEWER_COMMANDS, action);
+    return row ? row->run(viewer) : true;
+}
+
 }  // namespace
+
+std::vector<HelpEntry> diff_viewer_keys() { return help_of<DiffViewer>(DIFF_VIEWER_COMMANDS); }
+
+bool DiffViewer::dispatch_action(const std::string& action) {
+    return run_diff_command(*this, action);
+}
+
+void DiffViewer::dispatch_function(const std::string& action) { run_diff_command(*this, action); }
 
 std::string cutoff_text(double cutoff) { return float_repr(cutoff); }
 

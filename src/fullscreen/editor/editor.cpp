@@ -358,41 +358,6 @@ std::optional<Editor::Line> Editor::dispatch_key(const std::string& action, cons
     return std::nullopt;
 }
 
-bool Editor::dispatch_action(const std::string& action, const KeyEvent&) {
-    if (action == "_action_save") return action_save();
-    if (action == "_action_reload") return action_reload();
-    if (action == "_action_jump") return action_jump();
-    if (action == "_action_insert") return action_insert();
-    if (action == "_action_quit") return action_quit();
-    if (action == "_action_interrupt") return action_interrupt();
-    if (action == "_action_copy") return action_copy();
-    if (action == "_action_cut") return action_cut();
-    if (action == "_action_paste") return action_paste();
-    if (action == "_action_resize") return action_resize();
-    if (action == "_action_file_selection") return action_file_selection();
-    if (action == "_action_background") return action_background();
-    if (action == "_action_find") return action_find(0);
-    if (action == "_action_replace") return action_replace(0);
-    if (auto hook = commands.find(action); hook != commands.end()) return hook->second(*this);
-    return true;
-}
-
-void Editor::dispatch_function(const std::string& action) {
-    if (action == "_function_help") {
-        function_help();
-    } else if (action == "_function_search") {
-        action_find(1);
-    } else if (action == "_function_search_r") {
-        action_find(-1);
-    } else if (action == "_function_replace") {
-        action_replace(1);
-    } else if (action == "_function_replace_r") {
-        action_replace(-1);
-    } else if (auto hook = commands.find(action); hook != commands.end()) {
-        hook->second(*this);
-    }
-}
-
 void Editor::set_history_positions(Position c, Position s, bool sel) {
     // A recorded step always fits the text it is replayed on; one from a damaged state file
     // might not, and must not reach past the rows.

@@ -7,6 +7,7 @@
 
 #include "domain/errors.hpp"
 #include "fullscreen/editor/editor.hpp"
+#include "fullscreen/keys/command_table.hpp"
 #include "fullscreen/keys/tool_keys.hpp"
 #include "fullscreen/panel/file_panel.hpp"
 #include "fullscreen/prompts/help_screen.hpp"
@@ -41,7 +42,70 @@ QuestionHooks hooks_of(Editor& editor) {
             [&editor] { return editor.prompt_key(true); }};
 }
 
+/// The editor's keys as the help screen lists them, and the commands behind the ACTION and
+/// FUNCTION keys. Transform (^T) and the highlighter selection (F4) are registered in
+/// `Editor::commands` by their own modules.
+constexpr CommandRow<Editor> EDITOR_COMMANDS[] = {
+    {"_function_help", "F1", "help", keep_running<Editor, &Editor::function_help>},
+    {"", "", "", nullptr},
+    {"_select_key_all", "^A", "select all", nullptr},
+    {"_action_copy", "^C", "copy selection", [](Editor& e) { return e.action_copy(); }},
+    {"_action_paste", "^V", "paste from clipboard", [](Editor& e) { return e.action_paste(); }},
+    {"_action_cut", "^X", "cut selection", [](Editor& e) { return e.action_cut(); }},
+    {"", "", "", nullptr},
+    {"_history_undo", "^Z", "undo", nullptr},
+    {"_history_redo", "^Y", "redo", nullptr},
+    {"", "", "", nullptr},
+    {"_action_jump", "^E", "jump to line", [](Editor& e) { return e.action_jump(); }},
+    {"_action_transform", "^T", "transform", nullptr},
+    {"_action_insert", "^N", "insert byte sequence", [](Editor& e) { return e.action_insert(); }},
+    {"_action_find", "^F", "find strings or patterns", [](Editor& e) { return e.action_find(0); }},
+    {"_function_search", "(Shift-)F3", "find next/(previous)",
+     [](Editor& e) { return e.action_find(1); }},
+    {"_function_search_r", nullptr, nullptr, [](Editor& e) { return e.action_find(-1); }},
+    {"_action_replace", "^P", "replace string or pattern",
+     [](Editor& e) { return e.action_replace(0); }},
+    {"_function_replace", "(Shift-)F2", "replace next/(previous)",
+     [](Editor& e) { return e.action_replace(1); }},
+    {"_function_replace_r", nullptr, nullptr, [](Editor& e) { return e.action_replace(-1); }},
+    {"", "", "", nullptr},
+    {"_indent_tab", "(Shift-)Tab", "(de-)indent", nullptr},
+    {"", "", "", nullptr},
+    {"_action_save", "^S", "save file", [](Editor& e) { return e.action_save(); }},
+    {"_action_reload", "^R", "reload file", [](Editor& e) { return e.action_reload(); }},
+    {"_action_file_selection", "Ctrl+F1", "open file manager",
+     [](Editor& e) { return e.action_file_selection(); }},
+    {"_function_sel_highlight", "F4", "open syntax highlighter selection", nullptr},
+    {"", "", "", nullptr},
+    {"_action_background", "^B", "put editor in background",
+     [](Editor& e) { return e.action_background(); }},
+    {"_action_interrupt", "^D", "interrupt/force close",
+     [](Editor& e) { return e.action_interrupt(); }},
+    {"_action_quit", "^Q", "quit", [](Editor& e) { return e.action_quit(); }},
+    {"_action_resize", nullptr, nullptr, [](Editor& e) { return e.action_resize(); }},
+};
+
+/// Runs the command of `action`: a row of the table, else a registered command; true (keep
+/// running) when there is none.
+bool run_editor_command(Editor& editor, const std::string& action) {
+    if (const auto* row = find_command<Editor>(EDITOR_COMMANDS, action)) return row->run(editor);
+    if (auto hook = Editor::commands.find(action); hook != Editor::commands.end()) {
+        return hook->second(editor);
+    }
+    return true;
+}
+
 }  // namespace
+
+std::vector<HelpEntry> editor_keys(bool save_with_alt) {
+    return help_of<Editor>(EDITOR_COMMANDS, save_with_alt);
+}
+
+bool Editor::dispatch_action(const std::string& action, const KeyEvent&) {
+    return run_editor_command(*this, action);
+}
+
+void Editor::dispatch_function(const std::string& action) { run_editor_command(*this, action); }
 
 KeyEvent Editor::prompt_key(bool hide_cursor) {
     for (;;) {

@@ -245,31 +245,4 @@ void HexEditor::type_text(const std::u32string& text) {
     }
 }
 
-bool HexEditor::dispatch_action(const std::string& action) {
-    if (action == "_action_save") return action_save();
-    if (action == "_action_reload") return action_reload();
-    if (action == "_action_jump") return action_jump();
-    if (action == "_action_insert") return action_insert();
-    if (action == "_action_quit") return action_quit();
-    if (action == "_action_interrupt") return action_interrupt();
-    if (action == "_action_copy") return action_copy();
-    if (action == "_action_cut") return action_cut();
-    if (action == "_action_paste") return action_paste();
-    if (action == "_action_resize") return action_resize();
-    if (action == "_action_find") return action_find(0);
-    if (action == "_action_file_selection") return action_file_selection();
-    if (action == "_action_background") return action_background();
-    return true;  // replace and transform do nothing here
-}
-
-void HexEditor::dispatch_function(const std::string& action) {
-    if (action == "_function_help") {
-        function_help();
-    } else if (action == "_function_search") {
-        action_find(1);
-    } else if (action == "_function_search_r") {
-        action_find(-1);
-    }
-}
-
 }  // namespace velmora

@@ -6,6 +6,8 @@
 
 #include "domain/errors.hpp"
 #include "fullscreen/hex/hex_editor.hpp"
+#include "fullscreen/keys/command_table.hpp"
+#include "fullscreen/keys/tool_keys.hpp"
 #include "fullscreen/panel/file_panel.hpp"
 #include "fullscreen/prompts/prompt_input.hpp"
 #include "fullscreen/prompts/tool_questions.hpp"
@@ -27,7 +29,56 @@ QuestionHooks hooks_of(HexEditor& editor) {
 /// Characters for Ctrl+Backspace and Ctrl+Delete runs in the insert prompt.
 bool alnum_class(char32_t c) { return charclass::is_alnum(c); }
 
+/// The hex editor's keys as the help screen lists them, and the commands behind the ACTION and
+/// FUNCTION keys; replace and transform do nothing here.
+constexpr CommandRow<HexEditor> HEX_EDITOR_COMMANDS[] = {
+    {"_function_help", "F1", "help", keep_running<HexEditor, &HexEditor::function_help>},
+    {"", "", "", nullptr},
+    {"_select_key_all", "^A", "select all", nullptr},
+    {"_action_copy", "^C", "copy selection", [](HexEditor& e) { return e.action_copy(); }},
+    {"_action_paste", "^V", "paste from clipboard", [](HexEditor& e) { return e.action_paste(); }},
+    {"_action_cut", "^X", "cut selection", [](HexEditor& e) { return e.action_cut(); }},
+    {"", "", "", nullptr},
+    {"_action_jump", "^E", "jump to offset", [](HexEditor& e) { return e.action_jump(); }},
+    {"_action_insert", "^N", "insert text sequence",
+     [](HexEditor& e) { return e.action_insert(); }},
+    {"_action_find", "^F", "find bytes or strings", [](HexEditor& e) { return e.action_find(0); }},
+    {"_function_search", "(Shift+)F3", "find next/(previous)",
+     [](HexEditor& e) { return e.action_find(1); }},
+    {"_function_search_r", nullptr, nullptr, [](HexEditor& e) { return e.action_find(-1); }},
+    {"", "", "", nullptr},
+    {"_key_string", "Space,>,<", "insert new byte(s)", nullptr},
+    {"", "", "", nullptr},
+    {"_action_save", "^S", "save file", [](HexEditor& e) { return e.action_save(); }},
+    {"_action_reload", "^R", "reload file", [](HexEditor& e) { return e.action_reload(); }},
+    {"_action_file_selection", "Ctrl+F1", "open file manager",
+     [](HexEditor& e) { return e.action_file_selection(); }},
+    {"", "", "", nullptr},
+    {"_action_background", "^B", "put editor in background",
+     [](HexEditor& e) { return e.action_background(); }},
+    {"_action_interrupt", "^D", "interrupt/force close",
+     [](HexEditor& e) { return e.action_interrupt(); }},
+    {"_action_quit", "^Q", "quit", [](HexEditor& e) { return e.action_quit(); }},
+    {"_action_resize", nullptr, nullptr, [](HexEditor& e) { return e.action_resize(); }},
+};
+
+/// Runs the command of `action`; true (keep running) when it has none.
+bool run_hex_command(HexEditor& editor, const std::string& action) {
+    const auto* row = find_command<HexEditor>(HEX_EDITOR_COMMANDS, action);
+    return row ? row->run(editor) : true;
+}
+
 }  // namespace
+
+std::vector<HelpEntry> hex_editor_keys(bool save_with_alt) {
+    return help_of<HexEditor>(HEX_EDITOR_COMMANDS, save_with_alt);
+}
+
+bool HexEditor::dispatch_action(const std::string& action) {
+    return run_hex_command(*this, action);
+}
+
+void HexEditor::dispatch_function(const std::string& action) { run_hex_command(*this, action); }
 
 KeyEvent HexEditor::prompt_key() {
     std::optional<KeyEvent> event = reader_keys_->wait_key();

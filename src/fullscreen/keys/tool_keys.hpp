@@ -1,6 +1,7 @@
 #pragma once
 // The keys of the three full-screen tools as their F1 help screens list them. The manual's key
-// sections are made from the same lists.
+// sections are made from the same lists. Each list is made from its tool's command table, beside
+// the tool's commands (editor_commands.cpp, hex_editor_commands.cpp, diff_viewer_commands.cpp).
 
 #include <vector>
 

@@ -52,7 +52,7 @@ void DiffViewer::set_flags(bool debug_mode, bool watch_mode, std::string file_en
 
 DiffViewer::DiffViewer(std::vector<FileEntry> entries, std::optional<IndexPair> idxs,
                        CommitPair commits)
-    : files(std::move(entries)) {
+    : ToolFrame(std::move(entries)) {
     IndexPair pair = idxs.value_or(files.size() >= 2 ? IndexPair{0, 1} : IndexPair{0, 0});
     diff_files = {files.at(pair.first).first, files.at(pair.second).first};
     display_names = {files.at(pair.first).second, files.at(pair.second).second};
@@ -62,8 +62,7 @@ DiffViewer::DiffViewer(std::vector<FileEntry> entries, std::optional<IndexPair> 
 }
 
 void DiffViewer::attach(Screen& screen) {
-    screen_ = &screen;
-    reader_keys_ = std::make_unique<KeyReader>(screen);
+    attach_frame(screen);
     screen.show_cursor(false);
     // Light colors fall back to their basic form where the terminal has only eight.
     constexpr int LIGHT = 8;
@@ -87,11 +86,6 @@ void DiffViewer::attach(Screen& screen) {
     };
     for (const auto& p : PAIRS) screen.define_pair(p[0], p[1], p[2]);
     recompute_layout();
-}
-
-void DiffViewer::detach() {
-    reader_keys_.reset();
-    screen_ = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -229,16 +223,14 @@ void DiffViewer::on_timeout() {
 }
 
 void DiffViewer::run() {
-    running = true;
     recompute_layout();
     last_watch_check_ = watch_clock();
-    run_key_loop(*reader_keys_, loop_hooks());
+    run_loop(loop_hooks());
 }
 
 void DiffViewer::process_pending_keys() {
-    running = true;
     recompute_layout();
-    run_pending_keys(*reader_keys_, loop_hooks());
+    run_pending(loop_hooks());
 }
 
 void DiffViewer::handle_key(const KeyEvent& event) {

@@ -20,6 +20,7 @@
 #include "fullscreen/panel/file_entry.hpp"
 #include "fullscreen/position.hpp"
 #include "fullscreen/terminal/screen.hpp"
+#include "fullscreen/tool_frame.hpp"
 #include "persistence/view_state.hpp"
 #include "service/diff/difflib_parser.hpp"
 #include "service/git/git_helper.hpp"
@@ -41,7 +42,7 @@ struct DiffSideText {
     std::vector<std::string_view> lines;
 };
 
-class DiffViewer {
+class DiffViewer : public ToolFrame {
   public:
     using IndexPair = std::pair<std::size_t, std::size_t>;
     using CommitPair = std::pair<std::optional<CommitRecord>, std::optional<CommitRecord>>;
@@ -64,7 +65,7 @@ class DiffViewer {
     /// at the commits given, already compared.
     /// A viewer that is filled from a saved view instead of the files.
     struct Unread {};
-    DiffViewer(Unread, std::vector<FileEntry> files) : files(std::move(files)) {}
+    DiffViewer(Unread, std::vector<FileEntry> files) : ToolFrame(std::move(files)) {}
     explicit DiffViewer(std::vector<FileEntry> files, std::optional<IndexPair> idxs = std::nullopt,
                         CommitPair commits = {});
     DiffViewer(const DiffViewer&) = delete;
@@ -72,7 +73,6 @@ class DiffViewer {
 
     /// Attaches the screen that the instance draws on and reads keys from.
     void attach(Screen& screen);
-    void detach();
     /// Runs the main loop until the viewer closes.
     void run();
     /// Handles the keys already pending, drawing a frame after each batch (tests, benchmarks).
@@ -83,7 +83,6 @@ class DiffViewer {
     void render_screen();
 
     // --- model ---
-    std::vector<FileEntry> files;
     std::array<std::string, 2> diff_files;
     std::array<std::string, 2> display_names;
     /// The commit each side shows; absent for a working file.
@@ -100,11 +99,8 @@ class DiffViewer {
     /// Matches to highlight in the next frame: (row, column, right side) -> length.
     std::map<std::tuple<long long, long long, bool>, long long> search_items;
     bool displaying_overview = false;
-    std::string error_bar;
-    int status_bar_size = 1;
     /// Modification times of the working files as last read.
     std::array<std::optional<double>, 2> mtime_cache;
-    bool running = true;
 
     /// The parser whose rows are shown (the overview's while it is open).
     const DifflibParser& difflibparser() const {
@@ -150,8 +146,6 @@ class DiffViewer {
     /// The next key of a prompt; resize and background are handled here first.
     KeyEvent prompt_key();
 
-    Screen* screen() const { return screen_; }
-
   private:
     KeyLoopHooks loop_hooks();
     bool dispatch_action(const std::string& action);
@@ -184,8 +178,6 @@ class DiffViewer {
     /// The texts the overview compares, while it is shown.
     std::array<std::vector<std::string>, 2> overview_texts_;
     double last_watch_check_ = 0;
-    Screen* screen_ = nullptr;
-    std::unique_ptr<KeyReader> reader_keys_;
 };
 
 /// Seconds since the epoch, as file modification times count them.

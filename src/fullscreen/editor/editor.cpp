@@ -37,7 +37,7 @@ void Editor::set_flags(bool save_with_alt, bool debug_mode, bool unicode_escaped
     EditorSettings::file_encoding = file_encoding;
 }
 
-Editor::Editor(Unread, std::vector<FileEntry> entries) : files(std::move(entries)) {
+Editor::Editor(Unread, std::vector<FileEntry> entries) : ToolFrame(std::move(entries)) {
     for (const SpecialChar& sc : SPECIAL_CHARS) {
         special_chars[static_cast<char32_t>(sc.code)] = std::string(sc.symbol);
     }
@@ -57,14 +57,8 @@ Editor::Editor(std::vector<FileEntry> entries, std::size_t file_idx,
 Editor::~Editor() = default;
 
 void Editor::attach(Screen& screen) {
-    screen_ = &screen;
-    reader_keys_ = std::make_unique<KeyReader>(screen);
+    attach_frame(screen);
     attach_syntax();
-}
-
-void Editor::detach() {
-    reader_keys_.reset();
-    screen_ = nullptr;
 }
 
 void Editor::setup_file() {
@@ -220,15 +214,9 @@ KeyLoopHooks Editor::loop_hooks() {
             [this](const KeyEvent& event) { handle_key(event); }, [this] { return running; }};
 }
 
-void Editor::run() {
-    running = true;
-    run_key_loop(*reader_keys_, loop_hooks());
-}
+void Editor::run() { run_loop(loop_hooks()); }
 
-void Editor::process_pending_keys() {
-    running = true;
-    run_pending_keys(*reader_keys_, loop_hooks());
-}
+void Editor::process_pending_keys() { run_pending(loop_hooks()); }
 
 void Editor::handle_key(const KeyEvent& event) {
     const std::string& action = event.action;

@@ -20,6 +20,7 @@
 #include "fullscreen/panel/file_entry.hpp"
 #include "fullscreen/position.hpp"
 #include "fullscreen/terminal/screen.hpp"
+#include "fullscreen/tool_frame.hpp"
 #include "persistence/view_state.hpp"
 #include "service/git/git_helper.hpp"
 #include "service/io/line_reader.hpp"
@@ -40,7 +41,7 @@ struct EditorSettings {
     static inline std::string file_encoding = "utf-8";
 };
 
-class Editor : public HistoryTarget {
+class Editor : public HistoryTarget, public ToolFrame {
   public:
     using Line = std::u32string;
     /// A command that another part of the program provides (find, transform, background...):
@@ -80,7 +81,6 @@ class Editor : public HistoryTarget {
 
     /// Attaches the screen that the instance draws on and reads keys from.
     void attach(Screen& screen);
-    void detach();
     /// Runs the main loop until the editor closes.
     void run();
     /// Handles the keys already pending, drawing a frame after each batch (tests, benchmarks).
@@ -99,10 +99,7 @@ class Editor : public HistoryTarget {
     bool deleted_line = false;
     bool unsaved_progress = false;
     bool changes_made = false;
-    int status_bar_size = 1;
-    std::string error_bar;
     History history;
-    std::vector<FileEntry> files;
     std::string file;
     std::string display_name;
     /// The commit shown instead of the working file, if any.
@@ -116,7 +113,6 @@ class Editor : public HistoryTarget {
     /// Matches to highlight in the next frame: position -> length; emptied after each frame.
     std::map<Position, long long> search_items;
     std::vector<std::pair<Position, long long>> search_items_focused_span;
-    bool running = true;
     /// Reading or decoding the file failed part-way: the file is never saved over.
     bool read_incomplete = false;
 
@@ -197,7 +193,6 @@ class Editor : public HistoryTarget {
     /// Loads the file from the start (construction and reload).
     void setup_file();
 
-    Screen* screen() const { return screen_; }
     KeyReader& keys() { return *reader_keys_; }
 
   private:
@@ -244,8 +239,6 @@ class Editor : public HistoryTarget {
     }
     static Line event_text(const KeyEvent& event);
 
-    Screen* screen_ = nullptr;
-    std::unique_ptr<KeyReader> reader_keys_;
     /// The display name the file was opened with, before "GIT: " was put before it.
     std::string base_name_;
     std::unique_ptr<LineReader> reader_;

@@ -35,7 +35,7 @@ void HexEditor::set_flags(bool save_with_alt, bool debug_mode, bool unicode_esca
 }
 
 HexEditor::HexEditor(Unread, std::vector<FileEntry> entries)
-    : files(std::move(entries)),
+    : ToolFrame(std::move(entries)),
       grid(HexEditorSettings::columns),
       top_offset_(header_text(HexEditorSettings::columns)),
       top_line_(border_text(HexEditorSettings::columns, true)),
@@ -52,8 +52,7 @@ HexEditor::HexEditor(std::vector<FileEntry> entries, std::size_t file_idx,
 }
 
 void HexEditor::attach(Screen& screen) {
-    screen_ = &screen;
-    reader_keys_ = std::make_unique<KeyReader>(screen);
+    attach_frame(screen);
     screen.show_cursor(false);
     // pair: foreground on background
     static constexpr int PAIRS[][3] = {
@@ -71,11 +70,6 @@ void HexEditor::attach(Screen& screen) {
         {12, SCREEN_COLOR_MAGENTA, SCREEN_COLOR_DEFAULT},
     };
     for (const auto& p : PAIRS) screen.define_pair(p[0], p[1], p[2]);
-}
-
-void HexEditor::detach() {
-    reader_keys_.reset();
-    screen_ = nullptr;
 }
 
 void HexEditor::setup_file(bool first_setup) {
@@ -166,15 +160,9 @@ KeyLoopHooks HexEditor::loop_hooks() {
             [this](const KeyEvent& event) { handle_key(event); }, [this] { return running; }};
 }
 
-void HexEditor::run() {
-    running = true;
-    run_key_loop(*reader_keys_, loop_hooks());
-}
+void HexEditor::run() { run_loop(loop_hooks()); }
 
-void HexEditor::process_pending_keys() {
-    running = true;
-    run_pending_keys(*reader_keys_, loop_hooks());
-}
+void HexEditor::process_pending_keys() { run_pending(loop_hooks()); }
 
 void HexEditor::handle_key(const KeyEvent& key) {
     KeyEvent event = key;

@@ -18,6 +18,7 @@
 #include "fullscreen/panel/file_entry.hpp"
 #include "fullscreen/position.hpp"
 #include "fullscreen/terminal/screen.hpp"
+#include "fullscreen/tool_frame.hpp"
 #include "persistence/view_state.hpp"
 #include "service/git/git_helper.hpp"
 
@@ -37,7 +38,7 @@ struct HexEditorSettings {
     static inline int columns = 16;
 };
 
-class HexEditor {
+class HexEditor : public ToolFrame {
   public:
     /// Opens the hex editor on the first file (and on the files the file panel picks
     /// afterwards). True when any instance wrote its file.
@@ -64,7 +65,6 @@ class HexEditor {
 
     /// Attaches the screen that the instance draws on and reads keys from.
     void attach(Screen& screen);
-    void detach();
     /// Runs the main loop until the editor closes.
     void run();
     /// Handles the keys already pending, drawing a frame after each batch (tests, benchmarks).
@@ -75,7 +75,6 @@ class HexEditor {
     void render_screen();
 
     // --- model ---
-    std::vector<FileEntry> files;
     std::string file;
     std::string display_name;
     std::optional<CommitRecord> file_commit_hash;
@@ -89,13 +88,10 @@ class HexEditor {
     bool scrolling = false;
     bool unsaved_progress = false;
     bool changes_made = false;
-    std::string error_bar;
-    int status_bar_size = 1;
     /// The last search as upper-case hexadecimal digits.
     std::string search;
     /// Matches to highlight in the next frame: start cell -> (length in digits, start digit).
     std::map<Position, std::pair<long long, int>> search_items;
-    bool running = true;
 
     /// (visible grid rows, columns).
     std::pair<int, int> getxymax() const;
@@ -154,8 +150,6 @@ class HexEditor {
     /// One grid row as drawn (without edits), before cutting to the screen.
     std::string row_text(long long row);
 
-    Screen* screen() const { return screen_; }
-
   private:
     KeyLoopHooks loop_hooks();
     void dispatch_key(const std::string& action, const KeyEvent& event);
@@ -187,8 +181,6 @@ class HexEditor {
     int hex_column(long long row, long long col) const;
     int text_column(long long row, long long col) const;
 
-    Screen* screen_ = nullptr;
-    std::unique_ptr<KeyReader> reader_keys_;
     std::string top_offset_, top_line_, bot_line_;
     /// The display name the file was opened with, before "GIT: " was put before it.
     std::string base_name_;

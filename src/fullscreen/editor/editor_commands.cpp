@@ -13,6 +13,7 @@
 #include "fullscreen/prompts/help_screen.hpp"
 #include "fullscreen/prompts/line_jump_prompt.hpp"
 #include "fullscreen/prompts/prompt_input.hpp"
+#include "fullscreen/prompts/prompt_runner.hpp"
 #include "fullscreen/prompts/tool_questions.hpp"
 #include "service/clipboard.hpp"
 #include "service/io/io_helper.hpp"
@@ -213,40 +214,34 @@ bool Editor::action_jump() {
 bool Editor::action_insert() {
     PromptInput input;
     std::string prompt_error;
-    auto alpha_class = [](char32_t c) { return charclass::is_alpha(c); };
-    for (;;) {
-        action_render_scr(input.render("Confirm: 'ENTER' - Insert byte(s): 0x"), prompt_error);
-        KeyEvent event = prompt_key(false);
-        const std::string& a = event.action;
-        if (a == "_action_quit" || a == "_action_interrupt") return true;
-        if (a == "_action_paste") {
-            if (std::optional<std::string> pasted = Clipboard::get()) {
-                Line digits;
-                for (char32_t c : upper(to_u32(*pasted))) {
-                    if (c < 0x80 &&
-                        HEX_BYTE_KEYS.find(static_cast<char>(c)) != std::string_view::npos) {
-                        digits.push_back(c);
-                    }
-                }
-                input.append(digits);
-            }
-            continue;
+    auto is_hex_digit = [](char32_t c) {
+        return c < 0x80 && HEX_BYTE_KEYS.find(static_cast<char>(c)) != std::string_view::npos;
+    };
+    PromptHooks hooks;
+    hooks.draw = [&](const PromptInput& in) {
+        action_render_scr(in.render("Confirm: 'ENTER' - Insert byte(s): 0x"), prompt_error);
+    };
+    hooks.next_key = [this] { return prompt_key(false); };
+    hooks.confirm_action = "_action_insert";
+    hooks.confirm = [&](PromptInput& in) { return insert_hex_bytes(in.text, prompt_error); };
+    hooks.paste = [&]() -> std::optional<std::u32string> {
+        std::optional<std::string> pasted = Clipboard::get();
+        if (!pasted) return std::nullopt;
+        Line digits;
+        for (char32_t c : upper(to_u32(*pasted))) {
+            if (is_hex_digit(c)) digits.push_back(c);
         }
-        if (a == "_action_insert" || a == "_key_enter") {
-            if (insert_hex_bytes(input.text, prompt_error)) return true;
-            continue;
-        }
-        if (input.handle_edit_key(event, alpha_class)) continue;
-        if (a == "_key_string" && event.is_text) {
-            if (event.text == ESCAPE) return true;
-            Line typed = upper(event.text);
-            bool hex = std::all_of(typed.begin(), typed.end(), [](char32_t c) {
-                return c < 0x80 &&
-                       HEX_BYTE_KEYS.find(static_cast<char>(c)) != std::string_view::npos;
-            });
-            if (hex) input.insert(typed);
-        }
-    }
+        return digits;
+    };
+    hooks.same_class = [](char32_t c) { return charclass::is_alpha(c); };
+    hooks.typed = [&](PromptInput& in, const std::u32string& text) {
+        if (text == ESCAPE) return PromptStep::CANCEL;
+        Line typed = upper(text);
+        if (std::all_of(typed.begin(), typed.end(), is_hex_digit)) in.insert(typed);
+        return PromptStep::KEEP;
+    };
+    run_prompt(input, hooks);
+    return true;
 }
 
 bool Editor::insert_hex_bytes(const Line& digits, std::string& error) {

@@ -5,6 +5,7 @@
 #include "fullscreen/editor/editor.hpp"
 #include "fullscreen/editor/text_search.hpp"
 #include "fullscreen/prompts/prompt_input.hpp"
+#include "fullscreen/prompts/prompt_runner.hpp"
 #include "service/clipboard.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/char_class.hpp"
@@ -35,6 +36,25 @@ std::string no_match_message(bool selecting) {
 }
 
 bool alnum_class(char32_t c) { return charclass::is_alnum(c); }
+
+/// What the find and replace prompts share: keys read with the cursor hidden, a paste taken as
+/// it is, runs of letters and digits for the word keys, and typed text kept whole (ESC alone
+/// cancels).
+PromptHooks text_prompt_hooks(Editor& editor) {
+    PromptHooks hooks;
+    hooks.next_key = [&editor] { return editor.prompt_key(true); };
+    hooks.paste = []() -> std::optional<std::u32string> {
+        if (std::optional<std::string> pasted = Clipboard::get()) return to_u32(*pasted);
+        return std::nullopt;
+    };
+    hooks.same_class = alnum_class;
+    hooks.typed = [](PromptInput& input, const std::u32string& text) {
+        if (text == U"\x1b") return PromptStep::CANCEL;
+        input.insert(text);
+        return PromptStep::KEEP;
+    };
+    return hooks;
+}
 
 }  // namespace
 
@@ -125,34 +145,25 @@ bool Editor::action_find(int find_next) {
         return true;
     }
     PromptInput input;
-    for (;;) {
+    PromptHooks hooks = text_prompt_hooks(*this);
+    hooks.draw = [&](const PromptInput& in) {
         std::string current;
-        if (!search.empty()) current = (search.is_pattern() ? " re:[" : " [") + unquoted(search.text) + "]";
+        if (!search.empty())
+            current = (search.is_pattern() ? " re:[" : " [") + unquoted(search.text) + "]";
         std::string prompt = std::string("Confirm: 'ENTER' - ") + (pattern_mode ? "Match" : "Search for") +
                              current + ": ";
-        action_render_scr(input.render(prompt), error);
-        KeyEvent event = prompt_key(true);
-        const std::string& a = event.action;
-        if (a == "_action_quit" || a == "_action_interrupt") return true;
-        if (a == "_action_insert") {
-            pattern_mode = !pattern_mode;
-            search = EditorSearch();
-            continue;
-        }
-        if (a == "_action_paste") {
-            if (std::optional<std::string> pasted = Clipboard::get()) input.append(to_u32(*pasted));
-            continue;
-        }
-        if (a == "_action_find" || a == "_key_enter") {
-            if (run_find(input.text, pattern_mode, 1, error)) return true;
-            continue;
-        }
-        if (input.handle_edit_key(event, alnum_class)) continue;
-        if (a == "_key_string" && event.is_text) {
-            if (event.text == U"\x1b") return true;
-            input.insert(event.text);
-        }
-    }
+        action_render_scr(in.render(prompt), error);
+    };
+    hooks.confirm_action = "_action_find";
+    hooks.confirm = [&](PromptInput& in) { return run_find(in.text, pattern_mode, 1, error); };
+    hooks.own_key = [&](const std::string& a, PromptInput&) -> std::optional<PromptStep> {
+        if (a != "_action_insert") return std::nullopt;
+        pattern_mode = !pattern_mode;
+        search = EditorSearch();
+        return PromptStep::KEEP;
+    };
+    run_prompt(input, hooks);
+    return true;
 }
 
 void Editor::replace_search(TextSearchIterator& iterator) {
@@ -215,47 +226,39 @@ bool Editor::action_replace(int replace_next) {
         return true;
     }
     PromptInput input;
-    for (;;) {
+    PromptHooks hooks = text_prompt_hooks(*this);
+    hooks.draw = [&](const PromptInput& in) {
         std::string current = "[]";
-        if (!search.empty()) current = (search.is_pattern() ? "re:[" : "[") + unquoted(search.text) + "]";
+        if (!search.empty())
+            current = (search.is_pattern() ? "re:[" : "[") + unquoted(search.text) + "]";
         std::string with = replace.empty() ? "" : " [" + unquoted(replace) + "]";
         std::string prompt = std::string("Confirm: 'ENTER' - Replace ") + (all_mode ? "ALL " : "") +
                              current + " with" + with + ": ";
-        action_render_scr(input.render(prompt), error);
-        KeyEvent event = prompt_key(true);
-        const std::string& a = event.action;
-        if (a == "_action_quit" || a == "_action_interrupt") return true;
+        action_render_scr(in.render(prompt), error);
+    };
+    hooks.confirm_action = "_action_replace";
+    hooks.confirm = [&](PromptInput& in) { return run_replace(in.text, all_mode, 1, error); };
+    hooks.own_key = [&](const std::string& a, PromptInput&) -> std::optional<PromptStep> {
         if (a == "_action_insert") {
             all_mode = !all_mode;
-            continue;
+            return PromptStep::KEEP;
         }
-        if (a == "_action_paste") {
-            if (std::optional<std::string> pasted = Clipboard::get()) input.append(to_u32(*pasted));
-            continue;
-        }
-        if (a == "_action_find") {
-            Position saved_cpos = cpos, saved_spos = spos;
-            auto saved_items = search_items;
-            auto saved_span = search_items_focused_span;
-            action_find(0);
-            cpos = saved_cpos;
-            spos = saved_spos;
-            search_items = saved_items;
-            search_items_focused_span = saved_span;
-            error.clear();
-            if (screen_) screen_->show_cursor(false);
-            continue;
-        }
-        if (a == "_action_replace" || a == "_key_enter") {
-            if (run_replace(input.text, all_mode, 1, error)) return true;
-            continue;
-        }
-        if (input.handle_edit_key(event, alnum_class)) continue;
-        if (a == "_key_string" && event.is_text) {
-            if (event.text == U"\x1b") return true;
-            input.insert(event.text);
-        }
-    }
+        if (a != "_action_find") return std::nullopt;
+        // The search can be changed from here; the view comes back to where it was.
+        Position saved_cpos = cpos, saved_spos = spos;
+        auto saved_items = search_items;
+        auto saved_span = search_items_focused_span;
+        action_find(0);
+        cpos = saved_cpos;
+        spos = saved_spos;
+        search_items = saved_items;
+        search_items_focused_span = saved_span;
+        error.clear();
+        if (screen_) screen_->show_cursor(false);
+        return PromptStep::KEEP;
+    };
+    run_prompt(input, hooks);
+    return true;
 }
 
 }  // namespace velmora

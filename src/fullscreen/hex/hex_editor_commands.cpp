@@ -10,6 +10,7 @@
 #include "fullscreen/keys/tool_keys.hpp"
 #include "fullscreen/panel/file_panel.hpp"
 #include "fullscreen/prompts/prompt_input.hpp"
+#include "fullscreen/prompts/prompt_runner.hpp"
 #include "fullscreen/prompts/tool_questions.hpp"
 #include "service/io/io_posix.hpp"
 #include "service/status/logger.hpp"
@@ -214,22 +215,21 @@ bool HexEditor::action_jump() {
 
 bool HexEditor::action_insert() {
     PromptInput input;
-    for (;;) {
-        action_render_scr(input.render("Confirm: 'ENTER' - Insert char(s): "));
-        KeyEvent event = prompt_key();
-        const std::string& a = event.action;
-        if (a == "_action_quit" || a == "_action_interrupt") return true;
-        if (a == "_action_paste") {
-            if (std::optional<std::u32string> pasted = clipboard_text()) input.append(*pasted);
-            continue;
-        }
-        if (a == "_action_insert" || a == "_key_enter") break;
-        if (input.handle_edit_key(event, alnum_class)) continue;
-        if (a == "_key_string" && event.is_text) {
-            if (event.text.find(U'\x1b') != std::u32string::npos) return true;
-            input.insert(event.text);
-        }
-    }
+    PromptHooks hooks;
+    hooks.draw = [this](const PromptInput& in) {
+        action_render_scr(in.render("Confirm: 'ENTER' - Insert char(s): "));
+    };
+    hooks.next_key = [this] { return prompt_key(); };
+    hooks.confirm_action = "_action_insert";
+    hooks.confirm = [](PromptInput&) { return true; };
+    hooks.paste = [this] { return clipboard_text(); };
+    hooks.same_class = alnum_class;
+    hooks.typed = [](PromptInput& in, const std::u32string& text) {
+        if (text.find(U'\x1b') != std::u32string::npos) return PromptStep::CANCEL;
+        in.insert(text);
+        return PromptStep::KEEP;
+    };
+    if (!run_prompt(input, hooks)) return true;
     std::string text = to_utf8(join_surrogates(input.text));
     if (HexEditorSettings::unicode_escaped_insert) {
         if (std::optional<std::string> decoded = try_decode_unicode_escapes(text)) text = *decoded;

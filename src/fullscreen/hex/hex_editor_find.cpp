@@ -6,6 +6,7 @@
 #include "fullscreen/hex/hex_editor.hpp"
 #include "fullscreen/hex/hex_search.hpp"
 #include "fullscreen/prompts/prompt_input.hpp"
+#include "fullscreen/prompts/prompt_runner.hpp"
 #include "service/text/char_class.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf32.hpp"
@@ -130,47 +131,49 @@ bool HexEditor::action_find(int find_next) {
     }
     bool byte_mode = true;
     PromptInput input;
-    for (;;) {
+    PromptHooks hooks;
+    hooks.draw = [&](const PromptInput& in) {
         const std::string indicator = byte_mode ? "0x" : "";
         std::string previous;
         if (!search.empty()) {
             previous = " [" + indicator + (byte_mode ? search : search_as_text(search)) + "]";
         }
-        action_render_scr(
-            input.render("Confirm: 'ENTER' - Search for" + previous + ": " + indicator), error);
-        KeyEvent event = prompt_key();
-        const std::string& a = event.action;
-        if (a == "_action_quit" || a == "_action_interrupt") return true;
-        if (a == "_action_paste") {
-            if (std::optional<std::u32string> pasted = clipboard_text()) {
-                input.append(byte_mode ? hex_digits_of(*pasted) : *pasted);
-            }
-            continue;
-        }
-        if (a == "_action_insert") {
-            // The mode changes; an odd last digit has no byte to show as text.
-            if (search.size() % 2 != 0) search.pop_back();
-            input = PromptInput();
-            byte_mode = !byte_mode;
-            continue;
-        }
-        if (a == "_action_find" || a == "_key_enter") {
-            error.clear();
-            if (run_find(input.text, byte_mode, 0, error)) return true;
-            continue;
-        }
-        if (input.handle_edit_key(event, alpha_class)) continue;
-        if (a == "_key_string" && event.is_text) {
-            for (char32_t c : event.text) {
-                if (c == U'\x1b') return true;
-                if (!byte_mode) {
-                    input.insert(std::u32string(1, c));
-                } else if (is_hex_key(c)) {
-                    input.insert(std::u32string(1, hex_key_upper(c)));
-                }
+        action_render_scr(in.render("Confirm: 'ENTER' - Search for" + previous + ": " + indicator),
+                          error);
+    };
+    hooks.next_key = [this] { return prompt_key(); };
+    hooks.confirm_action = "_action_find";
+    hooks.confirm = [&](PromptInput& in) {
+        error.clear();
+        return run_find(in.text, byte_mode, 0, error);
+    };
+    hooks.paste = [&]() -> std::optional<std::u32string> {
+        std::optional<std::u32string> pasted = clipboard_text();
+        if (!pasted) return std::nullopt;
+        return byte_mode ? hex_digits_of(*pasted) : *pasted;
+    };
+    hooks.same_class = alpha_class;
+    hooks.typed = [&](PromptInput& in, const std::u32string& text) {
+        for (char32_t c : text) {
+            if (c == U'\x1b') return PromptStep::CANCEL;
+            if (!byte_mode) {
+                in.insert(std::u32string(1, c));
+            } else if (is_hex_key(c)) {
+                in.insert(std::u32string(1, hex_key_upper(c)));
             }
         }
-    }
+        return PromptStep::KEEP;
+    };
+    hooks.own_key = [&](const std::string& a, PromptInput& in) -> std::optional<PromptStep> {
+        if (a != "_action_insert") return std::nullopt;
+        // The mode changes; an odd last digit has no byte to show as text.
+        if (search.size() % 2 != 0) search.pop_back();
+        in = PromptInput();
+        byte_mode = !byte_mode;
+        return PromptStep::KEEP;
+    };
+    run_prompt(input, hooks);
+    return true;
 }
 
 }  // namespace velmora

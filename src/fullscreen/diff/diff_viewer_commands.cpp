@@ -14,6 +14,7 @@
 #include "fullscreen/prompts/help_screen.hpp"
 #include "fullscreen/prompts/line_jump_prompt.hpp"
 #include "fullscreen/prompts/prompt_input.hpp"
+#include "fullscreen/prompts/prompt_runner.hpp"
 #include "fullscreen/prompts/tool_questions.hpp"
 #include "service/number/number_text.hpp"
 #include "service/report/file_stats.hpp"
@@ -39,27 +40,18 @@ long long longer_line(const DifflibItem& item) {
         std::max(utf8::char_count(item.line1), utf8::char_count(item.line2)));
 }
 
-/// The ordinary keys of a prompt line: cancel (true in `cancel`), confirm (returns true), the
-/// cursor and deletion keys. Typed text is left to the caller.
-bool prompt_confirms(PromptInput& input, const KeyEvent& event, std::string_view own_action,
-                     bool number_prompt, bool& cancel) {
-    const std::string& a = event.action;
-    cancel = false;
-    if (a == "_action_quit" || a == "_action_interrupt") {
-        cancel = true;
-        return false;
-    }
-    if (a == own_action || a == "_key_enter") return true;
-    if (number_prompt && a == "_key_ctl_backspace") {
-        input.delete_before();
-    } else if (number_prompt && a == "_key_dl") {
-        input.delete_after();
-    } else {
-        input.handle_edit_key(event, number_prompt
-                                         ? PromptInput::CharClass([](char32_t) { return true; })
-                                         : PromptInput::CharClass(alnum_class));
-    }
-    return false;
+/// What the viewer's prompts share: keys read by the viewer's prompt, nothing to paste, and an
+/// escape among typed text cancelling.
+PromptHooks viewer_prompt_hooks(DiffViewer& viewer) {
+    PromptHooks hooks;
+    hooks.next_key = [&viewer] { return viewer.prompt_key(); };
+    hooks.same_class = alnum_class;
+    hooks.typed = [](PromptInput& input, const std::u32string& text) {
+        if (text.find(U'\x1b') != std::u32string::npos) return PromptStep::CANCEL;
+        input.insert(text);
+        return PromptStep::KEEP;
+    };
+    return hooks;
 }
 
 /// The viewer's keys as the help screen lists them, and the commands behind the ACTION and
@@ -161,23 +153,36 @@ bool DiffViewer::action_jump() {
 
 bool DiffViewer::action_insert() {
     PromptInput input;
-    for (;;) {
-        action_render_scr(input.render("Confirm: 'ENTER' - Cutoff Ratio [" +
-                                       cutoff_text(difflibparser_cutoff) + "]: "));
-        KeyEvent event = prompt_key();
-        bool cancel = false;
-        if (prompt_confirms(input, event, "_action_insert", true, cancel)) break;
-        if (cancel) return true;
-        if (event.action == "_key_string" && event.is_text) {
-            if (event.text.find(U'\x1b') != std::u32string::npos) return true;
-            // Each character must leave an input that can still read as a cutoff.
-            for (char32_t c : event.text) {
-                PromptInput tried = input;
-                tried.insert(std::u32string(1, c));
-                if (is_cutoff_input(tried.text)) input = tried;
-            }
+    PromptHooks hooks = viewer_prompt_hooks(*this);
+    hooks.draw = [this](const PromptInput& in) {
+        action_render_scr(in.render("Confirm: 'ENTER' - Cutoff Ratio [" +
+                                    cutoff_text(difflibparser_cutoff) + "]: "));
+    };
+    hooks.confirm_action = "_action_insert";
+    hooks.confirm = [](PromptInput&) { return true; };
+    // A number has no words: the word keys delete all before or after the cursor.
+    hooks.same_class = [](char32_t) { return true; };
+    hooks.own_key = [](const std::string& a, PromptInput& in) -> std::optional<PromptStep> {
+        if (a == "_key_ctl_backspace") {
+            in.delete_before();
+        } else if (a == "_key_dl") {
+            in.delete_after();
+        } else {
+            return std::nullopt;
         }
-    }
+        return PromptStep::KEEP;
+    };
+    hooks.typed = [](PromptInput& in, const std::u32string& text) {
+        if (text.find(U'\x1b') != std::u32string::npos) return PromptStep::CANCEL;
+        // Each character must leave an input that can still read as a cutoff.
+        for (char32_t c : text) {
+            PromptInput tried = in;
+            tried.insert(std::u32string(1, c));
+            if (is_cutoff_input(tried.text)) in = tried;
+        }
+        return PromptStep::KEEP;
+    };
+    if (!run_prompt(input, hooks)) return true;
     if (input.text.empty()) return true;
     std::string text = to_utf8(input.text);
     double value = 0.0;
@@ -188,36 +193,32 @@ bool DiffViewer::action_insert() {
 }
 
 bool DiffViewer::action_find(int find_next) {
-    if (find_next != 0 && search.empty()) return true;
+    if (find_next != 0) {
+        // F3 and Shift+F3 search once for the last text, without a prompt.
+        if (!search.empty()) run_find(find_next < 0 ? -1 : 1);
+        return true;
+    }
     PromptInput input;
     std::string prompt_error;
-    for (;;) {
-        if (find_next == 0) {
-            std::string previous;
-            if (!search.empty()) {
-                std::string quoted = quoted_form(search);
-                previous = " [" + quoted.substr(1, quoted.size() - 2) + "]";
-            }
-            action_render_scr(input.render("Confirm: 'ENTER' - Search for" + previous + ": "),
-                              prompt_error);
-            KeyEvent event = prompt_key();
-            bool cancel = false;
-            bool confirm = prompt_confirms(input, event, "_action_find", false, cancel);
-            if (cancel) return true;
-            if (!confirm) {
-                if (event.action == "_key_string" && event.is_text) {
-                    if (event.text.find(U'\x1b') != std::u32string::npos) return true;
-                    input.insert(event.text);
-                }
-                continue;
-            }
+    PromptHooks hooks = viewer_prompt_hooks(*this);
+    hooks.draw = [&](const PromptInput& in) {
+        std::string previous;
+        if (!search.empty()) {
+            std::string quoted = quoted_form(search);
+            previous = " [" + quoted.substr(1, quoted.size() - 2) + "]";
         }
-        if (!input.text.empty()) search = to_utf8(join_surrogates(input.text));
-        if (search.empty()) return true;
-        if (run_find(find_next < 0 ? -1 : 1)) return true;
-        if (find_next != 0) return true;
+        action_render_scr(in.render("Confirm: 'ENTER' - Search for" + previous + ": "),
+                          prompt_error);
+    };
+    hooks.confirm_action = "_action_find";
+    hooks.confirm = [&](PromptInput& in) {
+        if (!in.text.empty()) search = to_utf8(join_surrogates(in.text));
+        if (search.empty() || run_find(1)) return true;
         prompt_error = "no matches were found!";
-    }
+        return false;
+    };
+    run_prompt(input, hooks);
+    return true;
 }
 
 bool DiffViewer::run_find(int direction) {

@@ -162,16 +162,7 @@ bool DiffViewer::action_insert() {
     hooks.confirm = [](PromptInput&) { return true; };
     // A number has no words: the word keys delete all before or after the cursor.
     hooks.same_class = [](char32_t) { return true; };
-    hooks.own_key = [](const std::string& a, PromptInput& in) -> std::optional<PromptStep> {
-        if (a == "_key_ctl_backspace") {
-            in.delete_before();
-        } else if (a == "_key_dl") {
-            in.delete_after();
-        } else {
-            return std::nullopt;
-        }
-        return PromptStep::KEEP;
-    };
+    hooks.own_key = number_deletion_key;
     hooks.typed = [](PromptInput& in, const std::u32string& text) {
         if (text.find(U'\x1b') != std::u32string::npos) return PromptStep::CANCEL;
         // Each character must leave an input that can still read as a cutoff.

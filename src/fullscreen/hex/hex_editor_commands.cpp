@@ -170,47 +170,40 @@ bool HexEditor::action_resize() {
 
 bool HexEditor::action_jump() {
     PromptInput input;
-    auto no_class = [](char32_t) { return true; };
-    for (;;) {
-        action_render_scr(input.render("Confirm: [y]es, [n]o - Jump to byte: 0x"));
-        KeyEvent event = prompt_key();
-        const std::string& a = event.action;
-        if (a == "_action_quit" || a == "_action_interrupt") return true;
-        bool confirm = a == "_action_jump" || a == "_key_enter";
-        if (a == "_action_paste") {
-            if (std::optional<std::u32string> pasted = clipboard_text()) {
-                input.append(hex_digits_of(*pasted));
-            }
-        } else if (a == "_key_ctl_backspace") {
-            input.delete_before();
-        } else if (a == "_key_dl") {
-            input.delete_after();
-        } else if (input.handle_edit_key(event, no_class)) {
-        } else if (a == "_key_string" && event.is_text) {
-            for (char32_t c : event.text) {
-                char32_t upper = hex_key_upper(c);
-                if (c == U'\x1b' || upper == U'N') return true;
-                if (upper == U'Y' || upper == U'J') {
-                    confirm = true;
-                    break;
-                }
-                if (is_hex_key(c)) input.insert(std::u32string(1, upper));
-            }
+    PromptHooks hooks;
+    hooks.draw = [this](const PromptInput& in) {
+        action_render_scr(in.render("Confirm: [y]es, [n]o - Jump to byte: 0x"));
+    };
+    hooks.next_key = [this] { return prompt_key(); };
+    hooks.confirm_action = "_action_jump";
+    hooks.confirm = [](PromptInput&) { return true; };
+    hooks.paste = [this]() -> std::optional<std::u32string> {
+        std::optional<std::u32string> pasted = clipboard_text();
+        if (!pasted) return std::nullopt;
+        return hex_digits_of(*pasted);
+    };
+    hooks.same_class = [](char32_t) { return true; };
+    hooks.own_key = number_deletion_key;
+    hooks.typed = [](PromptInput& in, const std::u32string& text) {
+        for (char32_t c : text) {
+            char32_t upper = hex_key_upper(c);
+            if (c == U'\x1b' || upper == U'N') return PromptStep::CANCEL;
+            if (upper == U'Y' || upper == U'J') return PromptStep::CONFIRM;
+            if (is_hex_key(c)) in.insert(std::u32string(1, upper));
         }
-        if (!confirm) continue;
-        if (!input.text.empty()) {
-            // Offsets past the end land on the last byte; so do those too large to count.
-            constexpr long long LIMIT = std::numeric_limits<long long>::max() / 64;
-            long long offset = 0;
-            for (char32_t c : input.text) {
-                int digit =
-                    c <= U'9' ? static_cast<int>(c - U'0') : static_cast<int>(c - U'A' + 10);
-                offset = std::min(LIMIT, offset * 16 + digit);
-            }
-            cpos = Position(offset / grid.columns(), offset % grid.columns());
+        return PromptStep::KEEP;
+    };
+    if (run_prompt(input, hooks) && !input.text.empty()) {
+        // Offsets past the end land on the last byte; so do those too large to count.
+        constexpr long long LIMIT = std::numeric_limits<long long>::max() / 64;
+        long long offset = 0;
+        for (char32_t c : input.text) {
+            int digit = c <= U'9' ? static_cast<int>(c - U'0') : static_cast<int>(c - U'A' + 10);
+            offset = std::min(LIMIT, offset * 16 + digit);
         }
-        return true;
+        cpos = Position(offset / grid.columns(), offset % grid.columns());
     }
+    return true;
 }
 
 bool HexEditor::action_insert() {

@@ -26,9 +26,22 @@ bool run_prompt(PromptInput& input, const PromptHooks& hooks) {
         }
         if (input.handle_edit_key(event, hooks.same_class)) continue;
         if (a == "_key_string" && event.is_text) {
-            if (hooks.typed(input, event.text) == PromptStep::CANCEL) return false;
+            PromptStep step = hooks.typed(input, event.text);
+            if (step == PromptStep::CANCEL) return false;
+            if (step == PromptStep::CONFIRM && hooks.confirm(input)) return true;
         }
     }
+}
+
+std::optional<PromptStep> number_deletion_key(const std::string& action, PromptInput& input) {
+    if (action == "_key_ctl_backspace") {
+        input.delete_before();
+    } else if (action == "_key_dl") {
+        input.delete_after();
+    } else {
+        return std::nullopt;
+    }
+    return PromptStep::KEEP;
 }
 
 }  // namespace velmora

@@ -14,8 +14,8 @@
 
 namespace velmora {
 
-/// What a key did to a prompt.
-enum class PromptStep { KEEP, CANCEL };
+/// What a key did to a prompt: kept it open, cancelled it, or confirmed it (a typed "y").
+enum class PromptStep { KEEP, CANCEL, CONFIRM };
 
 struct PromptHooks {
     /// Draws the prompt line with the text typed so far (and the error row).
@@ -29,7 +29,8 @@ struct PromptHooks {
     std::function<std::optional<std::u32string>()> paste;
     /// The class of characters that Ctrl+Backspace and Ctrl+Delete remove runs of.
     PromptInput::CharClass same_class;
-    /// Takes typed text into the input (or not); CANCEL for an escape.
+    /// Takes typed text into the input (or not); CANCEL for an escape, CONFIRM for a typed answer
+    /// that confirms.
     std::function<PromptStep(PromptInput&, const std::u32string&)> typed;
     /// The prompt's own keys (a mode switch, say), looked at before the others; nullopt when
     /// `action` is not one of them.
@@ -38,5 +39,9 @@ struct PromptHooks {
 
 /// Runs the prompt until it is confirmed (true) or cancelled (false).
 bool run_prompt(PromptInput& input, const PromptHooks& hooks);
+
+/// The own keys of the number prompts, whose text has no words: Ctrl+Backspace and Ctrl+Delete
+/// delete all before or after the cursor.
+std::optional<PromptStep> number_deletion_key(const std::string& action, PromptInput& input);
 
 }  // namespace velmora

@@ -6,9 +6,7 @@
 #include "fullscreen/editor/text_search.hpp"
 #include "fullscreen/prompts/prompt_input.hpp"
 #include "fullscreen/prompts/prompt_runner.hpp"
-#include "service/clipboard.hpp"
 #include "service/status/logger.hpp"
-#include "service/text/char_class.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf32.hpp"
 
@@ -35,25 +33,9 @@ std::string no_match_message(bool selecting) {
     return std::string("no matches were found") + (selecting ? " within the selection!" : "!");
 }
 
-bool alnum_class(char32_t c) { return charclass::is_alnum(c); }
-
-/// What the find and replace prompts share: keys read with the cursor hidden, a paste taken as
-/// it is, runs of letters and digits for the word keys, and typed text kept whole (ESC alone
-/// cancels).
+/// What the find and replace prompts share: free text, keys read with the cursor hidden.
 PromptHooks text_prompt_hooks(Editor& editor) {
-    PromptHooks hooks;
-    hooks.next_key = [&editor] { return editor.prompt_key(true); };
-    hooks.paste = []() -> std::optional<std::u32string> {
-        if (std::optional<std::string> pasted = Clipboard::get()) return to_u32(*pasted);
-        return std::nullopt;
-    };
-    hooks.same_class = alnum_class;
-    hooks.typed = [](PromptInput& input, const std::u32string& text) {
-        if (text == U"\x1b") return PromptStep::CANCEL;
-        input.insert(text);
-        return PromptStep::KEEP;
-    };
-    return hooks;
+    return free_text_hooks([&editor] { return editor.prompt_key(true); });
 }
 
 }  // namespace

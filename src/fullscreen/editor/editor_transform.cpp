@@ -10,11 +10,10 @@
 
 #include "fullscreen/editor/editor.hpp"
 #include "fullscreen/prompts/prompt_input.hpp"
-#include "service/clipboard.hpp"
+#include "fullscreen/prompts/prompt_runner.hpp"
 #include "service/function_language/function_language.hpp"
 #include "service/function_language/text_methods.hpp"
 #include "service/text/case_mapping.hpp"
-#include "service/text/char_class.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf32.hpp"
 
@@ -82,27 +81,13 @@ class TransformPrompt {
 
     void run() {
         if (editor_.screen()) editor_.screen()->show_cursor(false);
-        for (;;) {
-            editor_.action_render_scr(input_.render("Query: "), shown_result(), result_pair_);
-            KeyEvent event = editor_.prompt_key(true);
-            const std::string& action = event.action;
-            if (action == "_action_quit" || action == "_action_interrupt") return;
-            if (action == "_action_paste") {
-                if (std::optional<std::string> pasted = Clipboard::get()) {
-                    input_.append(to_u32(*pasted));
-                }
-                continue;
-            }
-            if (action == "_action_transform" || action == "_key_enter") {
-                if (confirm()) return;
-                continue;
-            }
-            if (input_.handle_edit_key(event, charclass::is_alnum)) continue;
-            if (action == "_key_string" && event.is_text) {
-                if (event.text == U"\x1b") return;
-                input_.insert(event.text);
-            }
-        }
+        PromptHooks hooks = free_text_hooks([this] { return editor_.prompt_key(true); });
+        hooks.draw = [this](const PromptInput& in) {
+            editor_.action_render_scr(in.render("Query: "), shown_result(), result_pair_);
+        };
+        hooks.confirm_action = "_action_transform";
+        hooks.confirm = [this](PromptInput&) { return confirm(); };
+        run_prompt(input_, hooks);
     }
 
   private:

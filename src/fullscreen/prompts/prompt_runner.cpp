@@ -1,5 +1,11 @@
 #include "fullscreen/prompts/prompt_runner.hpp"
 
+#include <utility>
+
+#include "service/clipboard.hpp"
+#include "service/text/char_class.hpp"
+#include "service/text/utf32.hpp"
+
 namespace velmora {
 
 bool run_prompt(PromptInput& input, const PromptHooks& hooks) {
@@ -31,6 +37,22 @@ bool run_prompt(PromptInput& input, const PromptHooks& hooks) {
             if (step == PromptStep::CONFIRM && hooks.confirm(input)) return true;
         }
     }
+}
+
+PromptHooks free_text_hooks(std::function<KeyEvent()> next_key) {
+    PromptHooks hooks;
+    hooks.next_key = std::move(next_key);
+    hooks.paste = []() -> std::optional<std::u32string> {
+        if (std::optional<std::string> pasted = Clipboard::get()) return to_u32(*pasted);
+        return std::nullopt;
+    };
+    hooks.same_class = charclass::is_alnum;
+    hooks.typed = [](PromptInput& input, const std::u32string& text) {
+        if (text == U"\x1b") return PromptStep::CANCEL;
+        input.insert(text);
+        return PromptStep::KEEP;
+    };
+    return hooks;
 }
 
 std::optional<PromptStep> number_deletion_key(const std::string& action, PromptInput& input) {

@@ -40,6 +40,11 @@ struct PromptHooks {
 /// Runs the prompt until it is confirmed (true) or cancelled (false).
 bool run_prompt(PromptInput& input, const PromptHooks& hooks);
 
+/// Hooks for a prompt of free text reading keys with `next_key`: a paste taken as it is from the
+/// clipboard, runs of letters and digits for the word keys, typed text kept whole (ESC alone
+/// cancels). The prompt adds its line, its confirmation and its own keys.
+PromptHooks free_text_hooks(std::function<KeyEvent()> next_key);
+
 /// The own keys of the number prompts, whose text has no words: Ctrl+Backspace and Ctrl+Delete
 /// delete all before or after the cursor.
 std::optional<PromptStep> number_deletion_key(const std::string& action, PromptInput& input);

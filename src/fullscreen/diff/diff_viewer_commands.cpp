@@ -91,21 +91,17 @@ constexpr CommandRow<DiffViewer> DIFF_VIEWER_COMMANDS[] = {
     {"_action_resize", nullptr, nullptr, [](DiffViewer& d) { return d.action_resize(); }},
 };
 
-/// Runs the command of `action`; true (keep running) when it has none.
-bool run_diff_command(DiffViewer& viewer, const std::string& action) {
-    const auto* row = find_command<DiffViewer>(DIFF_VIEWER_COMMANDS, action);
-    return row ? row->run(viewer) : true;
-}
-
 }  // namespace
 
 std::vector<HelpEntry> diff_viewer_keys() { return help_of<DiffViewer>(DIFF_VIEWER_COMMANDS); }
 
 bool DiffViewer::dispatch_action(const std::string& action) {
-    return run_diff_command(*this, action);
+    return run_command<DiffViewer>(DIFF_VIEWER_COMMANDS, *this, action);
 }
 
-void DiffViewer::dispatch_function(const std::string& action) { run_diff_command(*this, action); }
+void DiffViewer::dispatch_function(const std::string& action) {
+    run_command<DiffViewer>(DIFF_VIEWER_COMMANDS, *this, action);
+}
 
 std::string cutoff_text(double cutoff) { return float_repr(cutoff); }
 

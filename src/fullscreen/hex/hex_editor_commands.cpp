@@ -63,12 +63,6 @@ constexpr CommandRow<HexEditor> HEX_EDITOR_COMMANDS[] = {
     {"_action_resize", nullptr, nullptr, [](HexEditor& e) { return e.action_resize(); }},
 };
 
-/// Runs the command of `action`; true (keep running) when it has none.
-bool run_hex_command(HexEditor& editor, const std::string& action) {
-    const auto* row = find_command<HexEditor>(HEX_EDITOR_COMMANDS, action);
-    return row ? row->run(editor) : true;
-}
-
 }  // namespace
 
 std::vector<HelpEntry> hex_editor_keys(bool save_with_alt) {
@@ -76,10 +70,12 @@ std::vector<HelpEntry> hex_editor_keys(bool save_with_alt) {
 }
 
 bool HexEditor::dispatch_action(const std::string& action) {
-    return run_hex_command(*this, action);
+    return run_command<HexEditor>(HEX_EDITOR_COMMANDS, *this, action);
 }
 
-void HexEditor::dispatch_function(const std::string& action) { run_hex_command(*this, action); }
+void HexEditor::dispatch_function(const std::string& action) {
+    run_command<HexEditor>(HEX_EDITOR_COMMANDS, *this, action);
+}
 
 KeyEvent HexEditor::prompt_key() {
     std::optional<KeyEvent> event = reader_keys_->wait_key();

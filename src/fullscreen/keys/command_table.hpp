@@ -43,6 +43,14 @@ const CommandRow<Tool>* find_command(std::span<const CommandRow<Tool>> rows,
     return nullptr;
 }
 
+/// Runs the command of `action` on `tool`: what it returns, or true (keep running) when no row
+/// carries one.
+template <typename Tool>
+bool run_command(std::span<const CommandRow<Tool>> rows, Tool& tool, std::string_view action) {
+    const CommandRow<Tool>* row = find_command(rows, action);
+    return row ? row->run(tool) : true;
+}
+
 /// The help lines of the rows, in their order. `save_with_alt`: the save row shows "alt+S"
 /// (where the terminal keeps ^S for itself).
 template <typename Tool>

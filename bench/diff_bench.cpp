@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "curses/diff_viewer.hpp"
-#include "curses/helper/difflib_parser.hpp"
-#include "curses/helper/recording_screen.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
+#include "service/diff/difflib_parser.hpp"
 #include "service/text/text_escapes.hpp"
 
 namespace velmora {

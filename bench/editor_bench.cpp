@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "curses/editor.hpp"
-#include "curses/helper/recording_screen.hpp"
+#include "fullscreen/editor/editor.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 
 namespace velmora {
 namespace {

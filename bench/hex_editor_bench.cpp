@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "curses/helper/recording_screen.hpp"
-#include "curses/hex_editor.hpp"
-#include "curses/hex_search.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
+#include "fullscreen/hex/hex_search.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "service/io/io_posix.hpp"
 
 namespace velmora {

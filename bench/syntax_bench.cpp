@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "curses/editor.hpp"
-#include "curses/editor_syntax.hpp"
-#include "curses/helper/recording_screen.hpp"
-#include "curses/helper/syntax_highlighter.hpp"
+#include "fullscreen/editor/editor.hpp"
+#include "fullscreen/editor/editor_syntax.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
+#include "service/syntax/syntax_highlighter.hpp"
 
 namespace velmora {
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "curses/editor.hpp"
-#include "curses/helper/recording_screen.hpp"
+#include "fullscreen/editor/editor.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

@@ -9,9 +9,9 @@
 #include <string>
 #include <variant>
 
-#include "curses/helper/case_mapping.hpp"
-#include "curses/helper/function_language.hpp"
 #include "fuzz_input.hpp"
+#include "service/function_language/function_language.hpp"
+#include "service/text/case_mapping.hpp"
 #include "service/text/utf32.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -12,9 +12,9 @@
 #include <memory>
 #include <optional>
 
-#include "curses/helper/key_reader.hpp"
-#include "curses/helper/ncurses_screen.hpp"
 #include "domain/errors.hpp"
+#include "fullscreen/keys/key_reader.hpp"
+#include "fullscreen/terminal/ncurses_screen.hpp"
 #include "fuzz_input.hpp"
 
 namespace {

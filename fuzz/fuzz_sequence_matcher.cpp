@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "curses/helper/sequence_matcher.hpp"
+#include "service/diff/sequence_matcher.hpp"
 #include "fuzz_input.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "curses/helper/syntax_highlighter.hpp"
+#include "service/syntax/syntax_highlighter.hpp"
 #include "fuzz_input.hpp"
 #include "service/text/utf32.hpp"
 

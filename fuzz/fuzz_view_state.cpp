@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "curses/diff_viewer.hpp"
-#include "curses/editor.hpp"
-#include "curses/helper/recording_screen.hpp"
-#include "curses/hex_editor.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
+#include "fullscreen/editor/editor.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "fuzz_input.hpp"
 #include "persistence/view_state.hpp"
 #include "service/status/logger.hpp"

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "curses/helper/key_map.hpp"
+#include "fullscreen/keys/key_map.hpp"
 
 namespace velmora {
 

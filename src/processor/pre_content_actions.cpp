@@ -1,10 +1,10 @@
 #include "processor/pre_content_actions.hpp"
 
 #include "const/argconstants.hpp"
-#include "curses/diff_viewer.hpp"
-#include "curses/editor.hpp"
-#include "curses/hex_editor.hpp"
 #include "domain/errors.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
+#include "fullscreen/editor/editor.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
 #include "service/bytes/visualizer.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/more.hpp"

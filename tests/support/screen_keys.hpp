@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "curses/helper/recording_screen.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora::test {

@@ -1,4 +1,4 @@
-#include "curses/helper/character_cells.hpp"
+#include "service/text/character_cells.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "curses/helper/difflib_parser.hpp"
-#include "curses/helper/line_differ.hpp"
-#include "curses/helper/sequence_matcher.hpp"
+#include "service/diff/difflib_parser.hpp"
+#include "service/diff/line_differ.hpp"
+#include "service/diff/sequence_matcher.hpp"
 #include "service/io/subprocess.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf32.hpp"

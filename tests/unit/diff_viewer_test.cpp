@@ -2,7 +2,7 @@
 // movement, jumps between changes and to lines, the cutoff prompt, the information overview,
 // search placement, file errors and watch mode.
 
-#include "curses/diff_viewer.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
 
 #include <gtest/gtest.h>
 #include <utime.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "curses/helper/recording_screen.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "screen_keys.hpp"
 #include "temp_dir.hpp"
 

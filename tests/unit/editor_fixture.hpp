@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "curses/editor.hpp"
-#include "curses/helper/recording_screen.hpp"
-#include "service/text/utf32.hpp"
+#include "fullscreen/editor/editor.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "screen_keys.hpp"
+#include "service/text/utf32.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora::test {

@@ -1,7 +1,7 @@
 // The file selection panel on a recording screen (flat list, directory tree, two lists, commits)
 // and the git helper against real repositories.
 
-#include "curses/helper/file_panel.hpp"
+#include "fullscreen/panel/file_panel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "curses/helper/recording_screen.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "git_repo.hpp"
 #include "screen_keys.hpp"
 #include "temp_dir.hpp"

@@ -2,7 +2,7 @@
 // message of their failure; the limits on query length, nesting, text length and integers; and
 // the text methods compared with python3's str methods, which they follow.
 
-#include "curses/helper/function_language.hpp"
+#include "service/function_language/function_language.hpp"
 
 #include <gtest/gtest.h>
 

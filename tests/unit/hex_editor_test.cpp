@@ -1,7 +1,7 @@
 // The hex editor on a recording screen: the grid and its overlay, the keys, the screen, the
 // prompts and saving.
 
-#include "curses/hex_editor.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "curses/helper/help_screen.hpp"
-#include "curses/helper/recording_screen.hpp"
 #include "env_guard.hpp"
+#include "fullscreen/prompts/help_screen.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "screen_keys.hpp"
 #include "service/clipboard.hpp"
 #include "service/status/logger.hpp"

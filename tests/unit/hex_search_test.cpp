@@ -1,7 +1,7 @@
 // Searching the hex editor's bytes for hexadecimal digits: the digit matcher against a plain
 // string search over the digits, and the iterator's walk from the cursor.
 
-#include "curses/hex_search.hpp"
+#include "fullscreen/hex/hex_search.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "curses/hex_editor.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora::test {

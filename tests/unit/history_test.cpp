@@ -1,4 +1,4 @@
-#include "curses/helper/history.hpp"
+#include "fullscreen/editor/history.hpp"
 
 #include <gtest/gtest.h>
 

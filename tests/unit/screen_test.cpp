@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "curses/helper/key_reader.hpp"
-#include "curses/helper/recording_screen.hpp"
 #include "fd_capture.hpp"
+#include "fullscreen/keys/key_reader.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "service/status/logger.hpp"
 #include "temp_dir.hpp"
 

@@ -2,7 +2,7 @@
 // golden token list per built-in language, the color pairs, the editor's row cache, and the
 // editor drawing colored text and running the F4 language dialog on a recording screen.
 
-#include "curses/helper/syntax_highlighter.hpp"
+#include "service/syntax/syntax_highlighter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "curses/editor_syntax.hpp"
 #include "domain/errors.hpp"
 #include "editor_fixture.hpp"
+#include "fullscreen/editor/editor_syntax.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

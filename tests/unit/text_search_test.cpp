@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "curses/text_search.hpp"
 #include "editor_fixture.hpp"
+#include "fullscreen/editor/text_search.hpp"
 
 namespace velmora {
 namespace {

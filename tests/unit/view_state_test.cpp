@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "curses/diff_viewer.hpp"
-#include "curses/editor.hpp"
-#include "curses/helper/recording_screen.hpp"
-#include "curses/hex_editor.hpp"
 #include "env_guard.hpp"
+#include "fullscreen/diff/diff_viewer.hpp"
+#include "fullscreen/editor/editor.hpp"
+#include "fullscreen/hex/hex_editor.hpp"
+#include "fullscreen/terminal/recording_screen.hpp"
 #include "screen_keys.hpp"
 #include "temp_dir.hpp"
 

@@ -1,0 +1,177 @@
+// The text editor in a saved view: what ^B writes to the state file and what `vlx fg` recreates.
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "fullscreen/background/background.hpp"
+#include "fullscreen/background/state_fields.hpp"
+#include "fullscreen/editor/editor.hpp"
+#include "service/text/utf32.hpp"
+
+namespace velmora {
+
+namespace {
+
+namespace sf = state_fields;
+
+nlohmann::json history_stack(const std::deque<HistoryAction>& stack) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const HistoryAction& a : stack) {
+        nlohmann::json texts = nlohmann::json::array();
+        for (const std::u32string& text : a.action_text) texts.push_back(sf::text(text));
+        out.push_back({{"key_action", a.key_action},
+                       {"size_change", a.size_change},
+                       {"pre_cpos", a.pre_cpos},
+                       {"post_cpos", a.post_cpos},
+                       {"pre_spos", a.pre_spos},
+                       {"post_spos", a.post_spos},
+                       {"pre_selecting", a.pre_selecting},
+                       {"post_selecting", a.post_selecting},
+                       {"action_text", texts}});
+    }
+    return out;
+}
+
+std::deque<HistoryAction> history_stack_of(const nlohmann::json& stack) {
+    if (!stack.is_array()) throw InvalidViewState("an undo stack is not a list");
+    std::deque<HistoryAction> out;
+    for (const nlohmann::json& a : stack) {
+        HistoryAction action;
+        action.key_action = sf::get<std::string>(a, "key_action");
+        action.size_change = sf::get<bool>(a, "size_change");
+        action.pre_cpos = sf::get<Position>(a, "pre_cpos");
+        action.post_cpos = sf::get<Position>(a, "post_cpos");
+        action.pre_spos = sf::get<Position>(a, "pre_spos");
+        action.post_spos = sf::get<Position>(a, "post_spos");
+        action.pre_selecting = sf::get<bool>(a, "pre_selecting");
+        action.post_selecting = sf::get<bool>(a, "post_selecting");
+        const nlohmann::json texts = sf::get<nlohmann::json>(a, "action_text");
+        if (!texts.is_array() || texts.empty() || texts.size() > 2) {
+            throw InvalidViewState("an undo step has no texts");
+        }
+        for (const nlohmann::json& text : texts) action.action_text.push_back(sf::text_of(text));
+        out.push_back(std::move(action));
+    }
+    return out;
+}
+
+}  // namespace
+
+ViewRecord Editor::view_record() {
+    build_file();  // the line reader is not saved: the view holds every line
+    ViewRecord record{"Editor"};
+    nlohmann::json& s = record.state;
+    s["files"] = files;
+    s["file"] = file;
+    s["display_name"] = display_name;
+    s["base_name"] = base_name_;
+    s["file_commit_hash"] = sf::optional(file_commit_hash);
+    // One text with the rows joined by line feeds (no row holds one): a single string in the
+    // document instead of one per row keeps saving and loading a big file fast.
+    std::string text;
+    for (std::size_t i = 0; i < window_content.size(); ++i) {
+        if (i > 0) text.push_back('\n');
+        text += to_utf8(window_content[i]);
+    }
+    s["window_content"] = std::move(text);
+    s["line_sep"] = line_sep;
+    s["line_sep_unknown"] = line_sep_unknown_;
+    s["cpos"] = cpos;
+    s["snap_pos"] = snap_pos;
+    s["wpos"] = wpos;
+    s["spos"] = spos;
+    s["selecting"] = selecting;
+    s["unsaved_progress"] = unsaved_progress;
+    s["changes_made"] = changes_made;
+    s["read_incomplete"] = read_incomplete;
+    s["status_bar_size"] = status_bar_size;
+    s["error_bar"] = error_bar;
+    s["search"] = {{"text", sf::text(search.text)}, {"pattern", search.is_pattern()}};
+    s["replace"] = sf::text(replace);
+    s["history"] = {{"undo", history_stack(history.undo_stack())},
+                    {"redo", history_stack(history.redo_stack())}};
+    record.class_state = {{"loading_failed", EditorSettings::loading_failed},
+                          {"special_indentation", sf::text(EditorSettings::special_indentation)},
+                          {"auto_indent", EditorSettings::auto_indent},
+                          {"save_with_alt", EditorSettings::save_with_alt},
+                          {"debug_mode", EditorSettings::debug_mode},
+                          {"unicode_escaped_search", EditorSettings::unicode_escaped_search},
+                          {"unicode_escaped_replace", EditorSettings::unicode_escaped_replace},
+                          {"file_encoding", EditorSettings::file_encoding}};
+    return record;
+}
+
+std::unique_ptr<Editor> Editor::from_record(const ViewRecord& record) {
+    const nlohmann::json& s = record.state;
+    auto editor = std::make_unique<Editor>(Unread{}, sf::get<std::vector<FileEntry>>(s, "files"));
+    Editor& e = *editor;
+    e.file = sf::get<std::string>(s, "file");
+    e.display_name = sf::get<std::string>(s, "display_name");
+    e.base_name_ = sf::get<std::string>(s, "base_name");
+    e.file_commit_hash = sf::get_optional<CommitRecord>(s, "file_commit_hash");
+    if (!s.contains("window_content") || !s.at("window_content").is_string()) {
+        throw InvalidViewState("the text is missing");
+    }
+    std::string_view rest = s.at("window_content").get_ref<const std::string&>();
+    for (;;) {
+        std::size_t end = rest.find('\n');
+        e.window_content.push_back(to_u32(rest.substr(0, end)));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    e.line_sep = sf::get<std::string>(s, "line_sep");
+    e.line_sep_unknown_ = sf::get<bool>(s, "line_sep_unknown");
+    e.cpos = sf::get<Position>(s, "cpos");
+    e.snap_pos = sf::get<Position>(s, "snap_pos");
+    e.wpos = sf::get<Position>(s, "wpos");
+    e.spos = sf::get<Position>(s, "spos");
+    e.selecting = sf::get<bool>(s, "selecting");
+    e.unsaved_progress = sf::get<bool>(s, "unsaved_progress");
+    e.changes_made = sf::get<bool>(s, "changes_made");
+    e.read_incomplete = sf::get<bool>(s, "read_incomplete");
+    e.status_bar_size = sf::get<int>(s, "status_bar_size") == 2 ? 2 : 1;
+    e.error_bar = sf::get<std::string>(s, "error_bar");
+    const nlohmann::json search = sf::get<nlohmann::json>(s, "search");
+    e.search.text = sf::text_of(sf::get<nlohmann::json>(search, "text"));
+    if (sf::get<bool>(search, "pattern")) {
+        try {
+            e.search.pattern =
+                std::make_shared<Regex>(to_utf8(e.search.text), Regex::IGNORECASE | Regex::DOTALL);
+        } catch (const std::exception&) {
+            throw InvalidViewState("the search pattern does not compile");
+        }
+    }
+    e.replace = sf::text_of(sf::get<nlohmann::json>(s, "replace"));
+    // Positions come from a file: keep them inside the text whatever it says.
+    const long long last_row = static_cast<long long>(e.window_content.size()) - 1;
+    for (Position* p : {&e.cpos, &e.spos, &e.snap_pos}) {
+        p->row = std::clamp(p->row, 0LL, last_row);
+        p->col = std::clamp(p->col, 0LL, static_cast<long long>(e.window_content[p->row].size()));
+    }
+    e.wpos = Position(std::max(0LL, e.wpos.row), std::max(0LL, e.wpos.col));
+    const nlohmann::json history = sf::get<nlohmann::json>(s, "history");
+    e.history.restore(history_stack_of(sf::get<nlohmann::json>(history, "undo")),
+                      history_stack_of(sf::get<nlohmann::json>(history, "redo")));
+
+    // The saved settings hold for the rest of the process.
+    const nlohmann::json& c = record.class_state;
+    sf::take_if_present(c, "loading_failed", EditorSettings::loading_failed);
+    if (c.contains("special_indentation")) {
+        EditorSettings::special_indentation = sf::text_of(c.at("special_indentation"));
+    }
+    sf::take_if_present(c, "auto_indent", EditorSettings::auto_indent);
+    sf::take_if_present(c, "save_with_alt", EditorSettings::save_with_alt);
+    sf::take_if_present(c, "debug_mode", EditorSettings::debug_mode);
+    sf::take_if_present(c, "unicode_escaped_search", EditorSettings::unicode_escaped_search);
+    sf::take_if_present(c, "unicode_escaped_replace", EditorSettings::unicode_escaped_replace);
+    sf::take_if_present(c, "file_encoding", EditorSettings::file_encoding);
+    return editor;
+}
+
+bool Editor::action_background() {
+    if (!screen_) return true;
+    if (!send_to_background(*screen_, view_record())) error_bar = BACKGROUND_FAILED;
+    return true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,45 @@
+// Opening the hex editor on a list of files: one instance after the other on the terminal, and
+// the question to save when an instance fails (or ^D ends it) with unsaved changes.
+
+#include <exception>
+#include <memory>
+
+#include "fullscreen/hex/hex_editor.hpp"
+#include "fullscreen/panel/editor_sequence.hpp"
+#include "fullscreen/prompts/tool_questions.hpp"
+#include "fullscreen/terminal/terminal_session.hpp"
+
+namespace velmora {
+
+namespace {
+
+void run_instance(HexEditor& editor) {
+    std::exception_ptr failure = run_on_terminal([&](Screen& screen) {
+        editor.attach(screen);
+        editor.run();
+    });
+    editor.detach();
+    if (!failure) return;
+    recover_unsaved_changes(
+        editor.unsaved_progress,
+        [&] {
+            editor.action_save();
+            return !editor.unsaved_progress;
+        },
+        failure);
+}
+
+}  // namespace
+
+bool HexEditor::open(const std::vector<FileEntry>& files) {
+    if (HexEditorSettings::loading_failed || files.empty()) return false;
+    return run_editor_sequence(std::make_unique<HexEditor>(files, 0), run_instance);
+}
+
+bool HexEditor::resume(std::unique_ptr<HexEditor> editor) {
+    if (HexEditorSettings::loading_failed || editor->files.empty()) return false;
+    note_out_of_sync(*editor);
+    return run_editor_sequence(std::move(editor), run_instance);
+}
+
+}  // namespace velmora

@@ -1,0 +1,130 @@
+#include "fullscreen/keys/key_reader.hpp"
+
+#include "domain/errors.hpp"
+#include "fullscreen/keys/key_map.hpp"
+#include "service/status/logger.hpp"
+#include "service/text/text_escapes.hpp"
+#include "service/text/utf8.hpp"
+
+namespace velmora {
+
+namespace {
+
+const std::string KEY_STRING = "_key_string";
+
+/// A key or action name as a byte-string literal: b'...' with the bytes outside printable ASCII
+/// written as \xNN, so that the trace line stays one line of plain text.
+std::string byte_literal(std::string_view bytes) {
+    bool has_single = bytes.find('\'') != std::string_view::npos;
+    bool has_double = bytes.find('"') != std::string_view::npos;
+    char quote = has_single && !has_double ? '"' : '\'';
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out = "b";
+    out += quote;
+    for (char c : bytes) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (c == quote || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (b < 0x20 || b >= 0x7F) {
+            out += "\\x";
+            out += HEX[b >> 4];
+            out += HEX[b & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    out += quote;
+    return out;
+}
+
+void pad_to(std::string& text, std::size_t start, std::size_t width) {
+    std::size_t used = text.size() - start;  // byte literals are ASCII: bytes are columns
+    if (used < width) text.append(width - used, ' ');
+}
+
+std::string utf8_of(std::u32string_view text) {
+    std::string out;
+    for (char32_t c : text) utf8::append(out, c);
+    return out;
+}
+
+}  // namespace
+
+KeyEvent KeyReader::make_event(const KeyInput& input) const {
+    KeyEvent event;
+    event.name = name_key(screen_, input);
+    event.action = action_of(event.name);
+    if (input.is_code) {
+        event.code = input.code;
+    } else {
+        event.is_text = true;
+        event.text.assign(1, input.ch);
+    }
+    return event;
+}
+
+std::optional<KeyEvent> KeyReader::read(int timeout_ms) {
+    if (held_) {
+        KeyEvent event = make_event(*held_);
+        held_.reset();
+        return event;
+    }
+    std::optional<KeyInput> first = screen_.read_key(timeout_ms);
+    if (!first) return std::nullopt;
+    KeyEvent event = make_event(*first);
+    if (event.is_text && event.action == KEY_STRING) {
+        // Everything already waiting joins the text, up to the first key of another kind.
+        while (std::optional<KeyInput> more = screen_.read_key(0)) {
+            if (!more->is_code && action_of(name_key(screen_, *more)) == KEY_STRING) {
+                event.text += more->ch;
+            } else {
+                held_ = *more;
+                break;
+            }
+        }
+    }
+    if (logger.enabled(LogLevel::DEBUG)) logger.debug(key_trace_line(event, *first));
+    return event;
+}
+
+KeyEvent KeyReader::wait_key() {
+    std::optional<KeyEvent> event = next(true);
+    if (!event) throw VelmoraError("OSError", "The terminal stopped delivering keys.");
+    return *event;
+}
+
+std::string key_trace_line(const KeyEvent& event, const KeyInput& first_input) {
+    std::string line = "__DEBUG__: Received  ";
+    std::size_t start = line.size();
+    line += byte_literal(event.action);
+    pad_to(line, start, 22);
+    if (!event.is_text) {
+        std::string ch;
+        utf8::append(ch, static_cast<char32_t>(first_input.code));
+        line += quoted_form(ch);
+    } else if (event.text.size() == 1) {
+        line += std::to_string(static_cast<unsigned long>(event.text[0]));
+    } else {
+        line += '-';
+    }
+    line += '\t';
+    start = line.size();
+    line += byte_literal(event.name);
+    pad_to(line, start, 15);
+    line += " \t";
+    if (event.is_text) {
+        line += quoted_form(utf8_of(event.text));
+    } else {
+        line += std::to_string(event.code);
+    }
+    return line;
+}
+
+}  // namespace velmora

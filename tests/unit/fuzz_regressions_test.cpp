@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include "service/syntax/syntax_highlighter.hpp"
+#include "service/text/encoding.hpp"
 #include "service/text/text_escapes.hpp"
+#include "service/text/utf32.hpp"
 
 namespace velmora {
 namespace {
@@ -30,7 +33,8 @@ struct EscapeCase {
 TEST(FuzzRegressions, NamedEscapesDecodeWithoutSearchingAllNames) {
     const EscapeCase cases[] = {
         {"many line-feed aliases", repeated("\\N{Lf}", 20000), std::string(20000, '\n')},
-        {"mixed aliases", repeated("\\N{ESC}\\N{cr}\\N{Nul}", 5000), repeated(std::string("\x1b\r\0", 3), 5000)},
+        {"mixed aliases", repeated("\\N{ESC}\\N{cr}\\N{Nul}", 5000),
+         repeated(std::string("\x1b\r\0", 3), 5000)},
         {"alias that is no ICU name", "\\N{LINE FEED}", "\n"},
         {"BEL is the control character", "\\N{BEL}", "\x07"},
         {"ICU name in lower case", "\\N{latin small letter a}", "a"},
@@ -38,7 +42,43 @@ TEST(FuzzRegressions, NamedEscapesDecodeWithoutSearchingAllNames) {
     for (const EscapeCase& c : cases) {
         EXPECT_EQ(decode_unicode_escapes(c.input), c.expected) << c.name;
     }
-    EXPECT_THROW(decode_unicode_escapes(repeated("\\N{Lf}", 100) + "\\N{NO SUCH NAME}"), VelmoraError);
+    EXPECT_THROW(decode_unicode_escapes(repeated("\\N{Lf}", 100) + "\\N{NO SUCH NAME}"),
+                 VelmoraError);
+}
+
+// fuzz_syntax_highlighter: a row that ran a pattern into the backtracking limit threw out of the
+// highlighter, and the text editor quit with status 1 on opening such a file.
+TEST(FuzzRegressions, RowsThatNeedTooMuchBacktrackingAreHighlightedWithoutThatToken) {
+    // an unclosed string of 20,000 characters runs the string pattern into the backtracking
+    // limit: the line still tokenizes (the rest of it without a string), in every language, and
+    // the state-only pass agrees
+    const std::string line = "x = \"" + std::string(20000, 'a') + " y";
+    for (const SyntaxRegistry::Entry& language : SyntaxRegistry::builtin().available()) {
+        TokenizedLine r;
+        EXPECT_NO_THROW(
+            r = language.highlighter->tokenize_line(std::string_view(line), NO_SYNTAX_STATE))
+            << language.name;
+        for (const SyntaxToken& token : r.tokens)
+            EXPECT_LE(token.end, line.size()) << language.name;
+        EXPECT_EQ(language.highlighter->end_state(to_u32(line), NO_SYNTAX_STATE), r.state)
+            << language.name;
+    }
+}
+
+// fuzz_print_routes: standard input copied a read at a time named the position of a character
+// that its encoding cannot hold within the read, so the message changed with the bursts the
+// input arrived in. It names the position in the whole text.
+TEST(FuzzRegressions, PiecewiseEncodingNamesPositionsInTheWholeText) {
+    StreamEncoder encoder("latin-1", ErrorMode::STRICT);
+    EXPECT_EQ(encoder.encode("ok \xc3\xa9\n"), "ok \xe9\n");
+    try {
+        encoder.encode("\xef\xbf\xbd bad\n");
+        FAIL() << "U+FFFD is not latin-1";
+    } catch (const UnicodeEncodeError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "'latin-1' codec can't encode character '\\ufffd' in position 5: ordinal not in "
+                  "range(256)");
+    }
 }
 
 }  // namespace

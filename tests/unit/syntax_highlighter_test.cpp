@@ -292,23 +292,6 @@ TEST(SyntaxTokenizer, PatternsThatMatchEmptyTextStillEndTheLine) {
     EXPECT_EQ(described(line, r.tokens), (Tokens{"w xx", "string yy", "string zz"}));
 }
 
-TEST(SyntaxTokenizer, LinesThatNeedTooMuchBacktrackingAreDrawnWithoutThatToken) {
-    // an unclosed string of 20,000 characters runs the string pattern into the backtracking
-    // limit: the line still tokenizes (the rest of it without a string), in every language, and
-    // the state-only pass agrees
-    const std::string line = "x = \"" + std::string(20000, 'a') + " y";
-    for (const SyntaxRegistry::Entry& language : SyntaxRegistry::builtin().available()) {
-        TokenizedLine r;
-        EXPECT_NO_THROW(
-            r = language.highlighter->tokenize_line(std::string_view(line), NO_SYNTAX_STATE))
-            << language.name;
-        for (const SyntaxToken& token : r.tokens)
-            EXPECT_LE(token.end, line.size()) << language.name;
-        EXPECT_EQ(language.highlighter->end_state(to_u32(line), NO_SYNTAX_STATE), r.state)
-            << language.name;
-    }
-}
-
 TEST(SyntaxTokenizer, EndStateAloneAgreesWithTokenizing) {
     // Lines not drawn are only followed for their end state; it must be the state that
     // tokenizing them gives, whatever the line holds.

@@ -179,6 +179,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         (fs::temp_directory_path() / ("vlx-fuzz-routes-" + std::to_string(::getpid()))).string();
     fs::create_directories(g_folder + "/config/velmora");
     fs::create_directories(g_folder + "/tmp");
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(g_folder, ignored);
+    });
     ::setenv("VELMORA_CONFIG_DIR", (g_folder + "/config").c_str(), 1);
     ::setenv("TMPDIR", (g_folder + "/tmp").c_str(), 1);
     ::setenv("VELMORA_UPDATE_URL", "off", 1);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,6 +50,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                                  ("vlx-fuzz-view-state-" + std::to_string(::getpid())))
                                     .string();
     std::filesystem::create_directories(folder);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
     ::setenv("VELMORA_CONFIG_DIR", folder.c_str(), 1);
     velmora::logger.set_level(velmora::LogLevel::CRITICAL);
     return 0;

@@ -24,6 +24,7 @@
 #include "processor/printing/output.hpp"
 #include "processor/printing/piece_reader.hpp"
 #include "processor/printing/piece_route.hpp"
+#include "service/report/file_widths.hpp"
 
 namespace {
 
@@ -149,6 +150,8 @@ Run run_vlx(const std::vector<std::string>& args, const std::string& content, St
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
+        // each run reads its inputs afresh, as a new process would
+        velmora::clear_file_width_caches();
         run.status = velmora::entry_point(static_cast<int>(words.size()), argv.data());
     }
     ::close(in);

@@ -101,6 +101,11 @@ int calc_max_line_length(const std::string& path) {
     });
 }
 
+void clear_file_width_caches() {
+    lines_cache().clear();
+    length_cache().clear();
+}
+
 void generate_file_widths(Files& inputs, bool lines, bool lengths) {
     inputs.file_number_place_holder = digit_count(static_cast<long long>(inputs.size()));
     if (lines) {

@@ -16,5 +16,9 @@ int calc_max_line_length(const std::string& path);
 /// Sets the widths of `inputs`: always the file-number width; line counts and their width with
 /// `lines`; the longest-line width with `lengths`. Only called with at least one file.
 void generate_file_widths(Files& inputs, bool lines, bool lengths);
+/// Forgets the cached counts and lengths. The program runs once per process; a fuzz target that
+/// runs it many times in one process, over new content under the same path, clears them between
+/// runs.
+void clear_file_width_caches();
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "editor_tui_fixture.hpp"
@@ -76,6 +77,10 @@ TEST_F(BackgroundTui, ResumeAfterTheFileChangedSaysSo) {
         return fs::exists(state_file());
     })) << s->last_screen();
     std::ofstream(dir.path() / "f.txt", std::ios::binary) << "changed\n";
+    // changed after the state was saved, also when both writes fall in one tick of the file
+    // system's clock (a loaded machine)
+    fs::last_write_time(dir.path() / "f.txt",
+                        fs::last_write_time(state_file()) + std::chrono::seconds(1));
     auto second = vlx({"fg"});
     ASSERT_TRUE(
         second->wait_for_text("Out-Of-Sync Error: The file has been modified since backgrounding."))

@@ -607,3 +607,25 @@ TEST(Streaming, StringsOfRawPiecesMatchTheDecodedText) {
 
 }  // namespace
 }  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+TEST(Streaming, APieceWhoseBadBytesAreAllDroppedIsNoEmptyFile) {
+    // a file written a moment ago whose last piece holds only bytes that decoding drops: the
+    // file is not empty, so no warning about a file piped into itself
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 70000; ++i) text += "a\n";
+    text += std::string(200, '\xff');
+    dir.write("tail.txt", text);
+    dir.write("cfg/velmora/vlx.config", settings("ignore_unknown_bytes = \"True\"\n"));
+    for (const char* option : {"--chr", "-e"}) {
+        const RunResult r = run_in(dir, {"tail.txt", option}, (dir.path() / "cfg").string());
+        EXPECT_EQ(r.err, "") << option;
+        EXPECT_EQ(r.status, 0) << option;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test

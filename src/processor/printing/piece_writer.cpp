@@ -226,6 +226,7 @@ void PieceWriter::write(std::string_view piece, int file, long long offset) {
     const std::string_view bytes = piece;
     piece = text_.next(bytes, storage, scan);
     if (!text_.valid()) ctx_.u_files[index_].set_plaintext(false);
+    any_text_ = any_text_ || !piece.empty();
     const bool no_escapes = !scan.escapes;
     const bool as_read = piece.data() == bytes.data();  // the file's bytes, unchanged
     if (plain_ && numbered_) {
@@ -262,6 +263,9 @@ void PieceWriter::write(std::string_view piece, int file, long long offset) {
             for_each_lf_line(piece, keep_ends_,
                              [&lines](std::string_view line) { lines.emplace_back(line); });
         }
+        // a piece whose bytes were all dropped holds no line: whether the whole file shows
+        // nothing is asked once, at the end
+        if (lines.empty()) return;
         const long long first = line_offset_;
         const auto count = static_cast<long long>(lines.size());
         line_offset_ += count;
@@ -284,6 +288,7 @@ std::size_t PieceWriter::write_partial(std::string_view bytes) {
     const std::size_t size = printable_now(bytes, text_.fallback(), text_.strips());
     std::string_view part = bytes.substr(0, size);
     if (part.empty()) return 0;
+    any_text_ = true;
     if (utf8::has_other_line_ends(part)) {
         // the lines that end inside go out whole, and the start of the last one as it is
         const std::vector<std::string_view> lines = split_lines(part);
@@ -305,6 +310,11 @@ std::size_t PieceWriter::write_partial(std::string_view bytes) {
 }
 
 void PieceWriter::finish() {
+    if (!any_text_ && !done_ && !ctx_.u_files.is_streamed_stdin(index_)) {
+        // the file's bytes all dropped by decoding: what the whole content, empty, would print
+        ctx_.content = ContentBuffer();
+        edit_content(ctx_, static_cast<long long>(index_), 0);
+    }
     if (open_line_) out().put('\n');
     squeezer_.finish();
     if (peeker_) peeker_->finish();

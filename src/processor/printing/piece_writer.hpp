@@ -89,5 +89,6 @@ class PieceWriter {
     bool done_ = false;
     long long line_offset_ = 0;
     bool open_line_ = false;  // the start of a line went out, its line end has not
+    bool any_text_ = false;   // some piece held text once decoded (bad bytes may be dropped)
 };
 }  // namespace velmora

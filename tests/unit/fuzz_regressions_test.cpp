@@ -69,7 +69,7 @@ TEST(FuzzRegressions, RowsThatNeedTooMuchBacktrackingAreHighlightedWithoutThatTo
 // that its encoding cannot hold within the read, so the message changed with the bursts the
 // input arrived in. It names the position in the whole text.
 TEST(FuzzRegressions, PiecewiseEncodingNamesPositionsInTheWholeText) {
-    StreamEncoder encoder("latin-1", ErrorMode::STRICT);
+    StreamEncoder encoder("latin-1", ErrorMode::STRICT, StreamEncoder::Positions::IN_WHOLE);
     EXPECT_EQ(encoder.encode("ok \xc3\xa9\n"), "ok \xe9\n");
     try {
         encoder.encode("\xef\xbf\xbd bad\n");
@@ -78,6 +78,14 @@ TEST(FuzzRegressions, PiecewiseEncodingNamesPositionsInTheWholeText) {
         EXPECT_EQ(std::string(e.what()),
                   "'latin-1' codec can't encode character '\\ufffd' in position 5: ordinal not in "
                   "range(256)");
+    }  // writes to a stream are texts of their own, each counted from its start
+    StreamEncoder writes("latin-1", ErrorMode::STRICT);
+    EXPECT_EQ(writes.encode("ok \xc3\xa9\n"), "ok \xe9\n");
+    try {
+        writes.encode("\xef\xbf\xbd bad\n");
+        FAIL() << "U+FFFD is not latin-1";
+    } catch (const UnicodeEncodeError& e) {
+        EXPECT_NE(std::string(e.what()).find("in position 0:"), std::string::npos) << e.what();
     }
 }
 

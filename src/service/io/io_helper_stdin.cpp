@@ -246,15 +246,14 @@ void copy_stdin_text_to_file(const std::string& path, std::string_view encoding)
     };
     StdinTextReader reader;
     // the reads are encoded as one text: a byte-order mark goes at the start of the file only
-    StreamEncoder encoder(encoding, ErrorMode::STRICT);
+    StreamEncoder encoder(encoding, ErrorMode::STRICT, StreamEncoder::Positions::IN_WHOLE);
     std::string lines;
     for (bool more = true; more;) {
         check_interrupt();
         lines.clear();
         more = reader.read(lines);
         if (lines.empty()) continue;
-        if (!io_posix::write_all(file.get(), encoder.encode(lines)))
-            throw short_write();
+        if (!io_posix::write_all(file.get(), encoder.encode(lines))) throw short_write();
     }
     if (::close(file.release()) != 0 && errno != EINTR) throw short_write();
 }

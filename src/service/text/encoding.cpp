@@ -576,19 +576,20 @@ std::string encode(std::string_view text, std::string_view encoding, ErrorMode m
 
 // ---- StreamEncoder ---------------------------------------------------------------------------
 
-StreamEncoder::StreamEncoder(std::string_view encoding, ErrorMode mode)
+StreamEncoder::StreamEncoder(std::string_view encoding, ErrorMode mode, Positions positions)
     : encoding_(encoding), mode_(mode) {
     // an unknown name fails here, before any piece
     const CodecKind kind = resolve(encoding_).kind;
+    counts_ = positions == Positions::IN_WHOLE;
     // UTF-8 failures name byte positions, the converters' name character positions
-    counts_characters_ = kind != CodecKind::UTF8 && kind != CodecKind::UTF8_SIG;
+    counts_characters_ = counts_ && kind != CodecKind::UTF8 && kind != CodecKind::UTF8_SIG;
 }
 
 std::string StreamEncoder::encode(std::string_view text) {
     std::string bytes =
         encode_with(text, encoding_, mode_, !started_, bytes_before_, chars_before_);
     started_ = true;
-    bytes_before_ += text.size();
+    if (counts_) bytes_before_ += text.size();
     if (counts_characters_)
         for (char c : text) chars_before_ += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return bytes;

@@ -67,7 +67,13 @@ std::string encode(std::string_view text, std::string_view encoding,
 /// pieces joined are the bytes of the whole text encoded at once.
 class StreamEncoder {
   public:
-    StreamEncoder(std::string_view encoding, ErrorMode mode);
+    /// Where a failure's position is counted from.
+    enum class Positions {
+        IN_PIECE,  ///< each piece is a text of its own (a write to a stream)
+        IN_WHOLE,  ///< the pieces are one text cut anywhere (a file copied a read at a time)
+    };
+    StreamEncoder(std::string_view encoding, ErrorMode mode,
+                  Positions positions = Positions::IN_PIECE);
     /// The bytes of `text`, the next piece; the mark goes with the first call, even an empty one.
     std::string encode(std::string_view text);
 
@@ -78,6 +84,7 @@ class StreamEncoder {
     // the text encoded so far, so that a failure names its position in the whole text
     std::size_t bytes_before_ = 0;
     std::size_t chars_before_ = 0;
+    bool counts_ = false;
     bool counts_characters_ = false;
 };
 

@@ -247,7 +247,9 @@ void replace_file_content(const std::string& path, const ContentProducer& produc
     std::string dir = directory_of(target);
     std::string base =
         target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
-    const std::string prefix = "." + base + ".vlx-";
+    // the name of the target, cut where it would not leave room for the rest within NAME_MAX
+    const std::string prefix =
+        "." + base.substr(0, std::min<std::size_t>(base.size(), 220)) + ".vlx-";
     remove_stale_temporaries(dir, prefix);
     std::string temp =
         (dir == "/" ? "" : dir) + "/" + prefix + std::to_string(::getpid()) + "-XXXXXX";

@@ -138,6 +138,25 @@ std::size_t before_open_escape(std::string_view text) {
     return open ? start : text.size();
 }
 
+/// The cut `before_open_escape` makes in the decoded text of `bytes`, as a size of the bytes.
+/// Decoding keeps every ESC and \x01 but may drop the bytes between them, which can leave a
+/// sequence open that the bytes alone close (ESC [, dropped bytes, then a final letter).
+std::size_t before_open_escape_decoded(std::string_view bytes, ErrorMode fallback) {
+    if (utf8::valid_prefix_length(bytes) == bytes.size()) return before_open_escape(bytes);
+    const std::string decoded = decode(bytes, "utf-8", fallback);
+    const std::size_t cut = before_open_escape(decoded);
+    // the ESC and \x01 marks from the cut on, found again from the end of the bytes
+    std::size_t marks = 0;
+    for (std::size_t i = cut; i < decoded.size(); ++i)
+        marks += decoded[i] == '\x1b' || decoded[i] == '\x01';
+    std::size_t at = bytes.size();
+    while (marks > 0 && at > 0) {
+        --at;
+        if (bytes[at] == '\x1b' || bytes[at] == '\x01') --marks;
+    }
+    return at;
+}
+
 /// Whether `bytes` show nothing once decoded (the fallback may drop bad bytes) and, with
 /// `strip`, stripped of their colors.
 bool shows_nothing(std::string_view bytes, ErrorMode fallback, bool strip) {
@@ -156,7 +175,7 @@ std::size_t printable_now(std::string_view bytes, ErrorMode fallback, bool strip
     std::size_t size = whole_characters_size(bytes);
     for (std::size_t before = bytes.size() + 1; size != before;) {
         before = size;
-        if (strip) size = before_open_escape(bytes.substr(0, size));
+        if (strip) size = before_open_escape_decoded(bytes.substr(0, size), fallback);
         const std::size_t cr = bytes.substr(0, size).rfind('\r');
         if (cr != std::string_view::npos &&
             shows_nothing(bytes.substr(cr + 1, size - cr - 1), fallback, strip))

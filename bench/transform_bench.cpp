@@ -76,7 +76,7 @@ void run_query(benchmark::State& state, const std::string& query) {
         editor->attach(screen);
         editor->build_file();
         std::size_t characters = 0;
-        for (const auto& row : editor->window_content) characters += row.size() + 1;
+        for (std::size_t r = 0; r < editor->window_content.size(); ++r) characters += editor->window_content[r].size() + 1;
         selection_mb = characters * 4.0 / (1 << 20);
         screen.push_text(U"\x01\x14");  // ^A selects all, ^T opens the prompt
         screen.push_text(to_u32(query));

@@ -63,8 +63,8 @@ void Editor::attach(Screen& screen) {
 
 void Editor::setup_file() {
     window_content.clear();
-    reader_.reset();
     read_incomplete = false;
+    read_failure_noted_ = false;
     line_sep.assign(1, '\n');
     line_sep_unknown_ = true;
     error_bar.clear();
@@ -75,8 +75,7 @@ void Editor::setup_file() {
         return;
     }
     try {
-        reader_ = std::make_unique<LineReader>(file, EditorSettings::file_encoding,
-                                               ErrorMode::STRICT, true);
+        window_content.open(RowSource::open_file(file, EditorSettings::file_encoding));
     } catch (const IoError& e) {
         // A missing file opens empty and is created by the first save.
         fail_reading(e.what(), e.error_number() != ENOENT);
@@ -84,7 +83,7 @@ void Editor::setup_file() {
         fail_reading(e.what(), true);
     }
     build_file_upto(INITIAL_LINES);
-    if (window_content.empty()) window_content.emplace_back();
+    if (window_content.empty()) window_content.push_back(Line());
 }
 
 void Editor::setup_commit_view() {
@@ -112,13 +111,13 @@ void Editor::setup_commit_view() {
         // A last line end leaves an empty last row, as in a working file, so that saving the
         // revision writes its bytes exactly.
         if (lines.empty() || content_length(lines.back()) < lines.back().size()) {
-            window_content.emplace_back();
+            window_content.push_back(Line());
         }
     } catch (const KeyboardInterrupt&) {
         throw;
     } catch (const std::exception& e) {
         window_content.clear();
-        window_content.emplace_back();
+        window_content.push_back(Line());
         error_bar = e.what();
         status_bar_size = 2;
         // A revision that could not be read is never written over the working file.
@@ -128,7 +127,6 @@ void Editor::setup_commit_view() {
 }
 
 void Editor::fail_reading(const std::string& message, bool incomplete) {
-    reader_.reset();
     if (incomplete) read_incomplete = true;
     unsaved_progress = true;
     error_bar = message;
@@ -136,24 +134,16 @@ void Editor::fail_reading(const std::string& message, bool incomplete) {
     logger.debug(message);
 }
 
-bool Editor::load_one_line() {
-    if (!reader_) return false;
-    try {
-        std::optional<std::string> line = reader_->next();
-        if (!line) {
-            reader_.reset();
-            return false;
-        }
-        if (line_sep_unknown_ && !reader_->first_separator().empty()) {
-            line_sep = reader_->first_separator();
-            line_sep_unknown_ = false;
-        }
-        window_content.push_back(to_u32(*line));
-        return true;
-    } catch (const std::exception& e) {
-        fail_reading(e.what(), true);
-        return false;
+void Editor::note_read_failure() {
+    const RowSource* source = window_content.source();
+    if (!source) return;
+    if (line_sep_unknown_ && !source->first_separator().empty()) {
+        line_sep = source->first_separator();
+        line_sep_unknown_ = false;
     }
+    if (read_failure_noted_ || source->failure().empty()) return;
+    read_failure_noted_ = true;
+    fail_reading(source->failure(), true);
 }
 
 std::pair<int, int> Editor::getxymax() const {
@@ -169,13 +159,13 @@ void Editor::build_file_upto(std::optional<long long> to_row) {
     } else {
         target = getxymax().first + std::max(cpos.row, wpos.row) + 1;
     }
-    while (static_cast<long long>(window_content.size()) < target && load_one_line()) {
-    }
+    window_content.load_upto(static_cast<std::size_t>(std::max(0LL, target)));
+    note_read_failure();
 }
 
 void Editor::build_file() {
-    while (load_one_line()) {
-    }
+    window_content.load_upto(SIZE_MAX);
+    note_read_failure();
 }
 
 std::pair<Position, Position> Editor::selected_area() const {

@@ -23,7 +23,7 @@
 #include "fullscreen/tool_frame.hpp"
 #include "persistence/view_state.hpp"
 #include "service/git/git_helper.hpp"
-#include "service/io/line_reader.hpp"
+#include "service/document/document.hpp"
 
 namespace velmora {
 
@@ -91,7 +91,8 @@ class Editor : public HistoryTarget, public ToolFrame {
     void render_screen();
 
     // --- model ---
-    std::vector<Line> window_content;
+    /// The text: the file's rows, read as far as the view needed them, with the edits.
+    Document window_content;
     std::string line_sep = "\n";
     Position cpos, snap_pos, wpos, spos;
     bool selecting = false;
@@ -121,7 +122,7 @@ class Editor : public HistoryTarget, public ToolFrame {
     /// Loads lines until `to_row` are held (default: one screenful past the cursor and the top).
     void build_file_upto(std::optional<long long> to_row = std::nullopt);
     void build_file();
-    bool fully_loaded() const { return !reader_; }
+    bool fully_loaded() const { return window_content.fully_loaded(); }
     long long row_count() const;
     long long row_length(long long row) const;
     /// (first, last) of the selection, ordered, clamped to the text.
@@ -154,6 +155,8 @@ class Editor : public HistoryTarget, public ToolFrame {
 
     // --- commands ---
     bool action_save();
+    /// Streams the rows to the file in its encoding, replacing it whole.
+    void save_document();
     bool action_reload();
     bool action_jump();
     bool action_insert();
@@ -228,8 +231,10 @@ class Editor : public HistoryTarget, public ToolFrame {
     bool run_find(const Line& typed, bool pattern_mode, int direction, std::string& error);
     bool run_replace(const Line& typed, bool all_mode, int direction, std::string& error);
     void replace_search(TextSearchIterator& iterator);
-    bool load_one_line();
     void fail_reading(const std::string& message, bool incomplete);
+    /// Shows, once, why the file's rows stopped being readable (a decode failure, the file
+    /// changing on disk); such a file is never saved over.
+    void note_read_failure();
     /// Reads the commit shown instead of the working file, whole.
     void setup_commit_view();
     void draw_search_highlights(int rows, int cols);
@@ -241,7 +246,7 @@ class Editor : public HistoryTarget, public ToolFrame {
 
     /// The display name the file was opened with, before "GIT: " was put before it.
     std::string base_name_;
-    std::unique_ptr<LineReader> reader_;
+    bool read_failure_noted_ = false;
     bool line_sep_unknown_ = true;
     bool copy_failed_ = false;
     bool keep_selection_ = false;

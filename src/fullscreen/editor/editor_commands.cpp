@@ -17,6 +17,7 @@
 #include "fullscreen/prompts/tool_questions.hpp"
 #include "service/clipboard.hpp"
 #include "service/io/io_helper.hpp"
+#include "service/io/io_posix.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/char_class.hpp"
 #include "service/text/encoding.hpp"
@@ -96,6 +97,19 @@ bool run_editor_command(Editor& editor, const std::string& action) {
     return true;
 }
 
+/// The length of the part of `text` that ends on a whole UTF-8 character.
+std::size_t whole_characters(std::string_view text) {
+    std::size_t end = text.size();
+    std::size_t back = 0;
+    while (back < 3 && back < end && (static_cast<unsigned char>(text[end - 1 - back]) & 0xC0) == 0x80) {
+        ++back;
+    }
+    if (back == end) return end;
+    const auto lead = static_cast<unsigned char>(text[end - 1 - back]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return length > back + 1 ? end - 1 - back : end;
+}
+
 }  // namespace
 
 std::vector<HelpEntry> editor_keys(bool save_with_alt) {
@@ -127,6 +141,53 @@ KeyEvent Editor::prompt_key(bool hide_cursor) {
     }
 }
 
+void Editor::save_document() {
+    const bool utf8 = is_utf8_name(EditorSettings::file_encoding);
+    io_posix::ReplaceOptions options;
+    options.short_write_message = utf8 ? "Not all bytes could be written to the file."
+                                       : "Not all characters could be written to the file.";
+    // While the rows are read from the file itself, it must not be cut before they are copied:
+    // it is replaced by a new file, or, where only writing in place is possible, written from a
+    // copy held in memory and then read again.
+    const RowSource* source = window_content.source();
+    const bool reads_target = source && source->reads_file_in_place();
+    options.allow_in_place = !reads_target;
+    bool started = false;
+    auto produce = [&](const std::function<void(std::string_view)>& write) {
+        started = true;
+        if (utf8) {
+            window_content.write(line_sep, write);
+            return;
+        }
+        StreamEncoder encoder(EditorSettings::file_encoding, ErrorMode::STRICT,
+                              StreamEncoder::Positions::IN_WHOLE);
+        std::string carry;
+        window_content.write(line_sep, [&](std::string_view piece) {
+            carry += piece;
+            const std::size_t whole = whole_characters(carry);
+            write(encoder.encode(std::string_view(carry).substr(0, whole)));
+            carry.erase(0, whole);
+        });
+        // The last call also writes the byte-order mark of an empty text.
+        write(encoder.encode(carry));
+    };
+    try {
+        io_posix::replace_file_content(file, produce, options);
+        return;
+    } catch (const IoError&) {
+        if (started || !reads_target) throw;
+    }
+    std::string content;
+    produce([&](std::string_view piece) { content += piece; });
+    options.allow_in_place = true;
+    io_posix::replace_file_content(
+        file, [&](const std::function<void(std::string_view)>& write) { write(content); }, options);
+    // The rows were read from the bytes just written over: read them again from the new ones.
+    const std::size_t rows = window_content.size();
+    window_content.open(RowSource::open_file(file, EditorSettings::file_encoding));
+    window_content.load_upto(rows);
+}
+
 bool Editor::action_save() {
     build_file();
     if (read_incomplete) {
@@ -138,25 +199,11 @@ bool Editor::action_save() {
         return true;
     }
     try {
-        std::string content;
-        std::size_t total = 0;
-        for (const Line& line : window_content) total += line.size() + line_sep.size();
-        content.reserve(total);
-        bool representable = true;
-        for (std::size_t i = 0; i < window_content.size() && representable; ++i) {
-            if (i > 0) content += line_sep;
-            representable = append_utf8(content, window_content[i]);
-        }
-        if (!representable) {
+        if (window_content.has_surrogates()) {
             throw UnicodeEncodeError("'" + EditorSettings::file_encoding +
                                      "' codec can't encode a surrogate: surrogates not allowed");
         }
-        if (is_utf8_name(EditorSettings::file_encoding)) {
-            // The text is valid UTF-8 as built: written as it is, without a second copy.
-            IoHelper::write_file_bytes(file, content);
-        } else {
-            IoHelper::write_file(file, content, EditorSettings::file_encoding, ErrorMode::STRICT);
-        }
+        save_document();
     } catch (const KeyboardInterrupt&) {
         throw;
     } catch (const std::exception& e) {

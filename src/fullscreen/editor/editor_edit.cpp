@@ -43,17 +43,16 @@ Line Editor::insert_typed(Line text, bool apply_tab_rule) {
         Line before = without(window_content[cpos.row].substr(0, cpos.col), unit);
         if (before.empty() || charclass::all_space(before)) return insert_typed(unit, true);
     }
-    window_content[cpos.row].insert(cpos.col, text);
+    window_content.edit(cpos.row).insert(cpos.col, text);
     cpos.col += static_cast<long long>(text.size());
     unsaved_progress = true;
     return text;
 }
 
 std::optional<Line> Editor::key_enter() {
-    Line& row = window_content[cpos.row];
-    Line rest = row.substr(cpos.col);
-    row.erase(cpos.col);
-    window_content.insert(window_content.begin() + cpos.row + 1, std::move(rest));
+    Line rest = window_content[cpos.row].substr(cpos.col);
+    if (!rest.empty()) window_content.edit(cpos.row).erase(cpos.col);
+    window_content.insert(cpos.row + 1, std::move(rest));
     cpos = Position(cpos.row + 1, 0);
     unsaved_progress = true;
     return Line();
@@ -62,8 +61,9 @@ std::optional<Line> Editor::key_enter() {
 bool Editor::join_with_next_row() {
     if (cpos.row + 1 >= static_cast<long long>(window_content.size())) build_file_upto(cpos.row + 2);
     if (cpos.row + 1 >= static_cast<long long>(window_content.size())) return false;
-    window_content[cpos.row] += window_content[cpos.row + 1];
-    window_content.erase(window_content.begin() + cpos.row + 1);
+    Line next = window_content[cpos.row + 1];
+    if (!next.empty()) window_content.edit(cpos.row) += next;
+    window_content.erase(cpos.row + 1, cpos.row + 2);
     deleted_line = true;
     unsaved_progress = true;
     return true;
@@ -73,8 +73,9 @@ bool Editor::join_with_row_above() {
     if (cpos.row == 0) return false;
     long long above = cpos.row - 1;
     long long end = static_cast<long long>(window_content[above].size());
-    window_content[above] += window_content[cpos.row];
-    window_content.erase(window_content.begin() + cpos.row);
+    Line row = window_content[cpos.row];
+    if (!row.empty()) window_content.edit(above) += row;
+    window_content.erase(cpos.row, cpos.row + 1);
     cpos = Position(above, end);
     deleted_line = true;
     unsaved_progress = true;
@@ -83,8 +84,8 @@ bool Editor::join_with_row_above() {
 
 std::optional<Line> Editor::key_dc() {
     if (selecting) return std::nullopt;
-    Line& row = window_content[cpos.row];
-    if (cpos.col < static_cast<long long>(row.size())) {
+    if (cpos.col < row_length(cpos.row)) {
+        Line& row = window_content.edit(cpos.row);
         Line removed = row.substr(cpos.col, 1);
         row.erase(cpos.col, 1);
         unsaved_progress = true;
@@ -96,9 +97,9 @@ std::optional<Line> Editor::key_dc() {
 
 std::optional<Line> Editor::key_dl() {
     if (selecting) return std::nullopt;
-    Line& row = window_content[cpos.row];
     std::size_t col = static_cast<std::size_t>(cpos.col);
-    if (col < row.size()) {
+    if (cpos.col < row_length(cpos.row)) {
+        Line& row = window_content.edit(cpos.row);
         bool cls = alnum_class(row[col]);
         std::size_t end = col;
         while (end < row.size() && alnum_class(row[end]) == cls) ++end;
@@ -119,7 +120,7 @@ std::optional<Line> Editor::key_backspace(long long n) {
     }
     n = std::clamp(n, 0LL, cpos.col);
     cpos.col -= n;
-    Line& row = window_content[cpos.row];
+    Line& row = window_content.edit(cpos.row);
     Line removed = row.substr(cpos.col, n);
     row.erase(cpos.col, n);
     if (n > 0) unsaved_progress = true;
@@ -132,7 +133,7 @@ std::optional<Line> Editor::key_ctl_backspace() {
         if (join_with_row_above()) return Line();
         return std::nullopt;
     }
-    Line& row = window_content[cpos.row];
+    Line& row = window_content.edit(cpos.row);
     long long old_col = cpos.col;
     long long col = old_col - 1;
     bool cls = alnum_class(row[col]);
@@ -171,7 +172,7 @@ std::optional<Line> Editor::indent_tab(const Line& input) {
     for (long long r = first; r <= last; ++r) {
         std::size_t k = static_cast<std::size_t>(r - first);
         const Line& add = k < strings.size() ? strings[k] : unit;
-        window_content[r].insert(0, add);
+        if (!add.empty()) window_content.edit(r).insert(0, add);
         result += unit;
         result.push_back(U'\0');
     }
@@ -194,9 +195,8 @@ std::optional<Line> Editor::indent_btab(const Line& input) {
     Line notes;
     bool changed = false;
     for (long long r = first; r <= last; ++r) {
-        Line& row = window_content[r];
-        if (!unit.empty() && row.compare(0, unit.size(), unit) == 0) {
-            row.erase(0, unit.size());
+        if (!unit.empty() && window_content[r].compare(0, unit.size(), unit) == 0) {
+            window_content.edit(r).erase(0, unit.size());
             long long n = static_cast<long long>(unit.size());
             if (cpos.row == r) cpos.col = std::max(0LL, cpos.col - n);
             if (spos.row == r) spos.col = std::max(0LL, spos.col - n);
@@ -215,9 +215,8 @@ std::optional<Line> Editor::key_remove_chunk() {
     cpos = from;
     Line removed;
     if (from.row == to.row) {
-        Line& row = window_content[from.row];
-        removed = row.substr(from.col, to.col - from.col);
-        row.erase(from.col, to.col - from.col);
+        removed = window_content[from.row].substr(from.col, to.col - from.col);
+        if (!removed.empty()) window_content.edit(from.row).erase(from.col, to.col - from.col);
     } else {
         std::size_t total = window_content[from.row].size() - from.col + to.col + 1;
         for (long long r = from.row + 1; r < to.row; ++r) total += window_content[r].size() + 1;
@@ -230,9 +229,8 @@ std::optional<Line> Editor::key_remove_chunk() {
         }
         removed += window_content[to.row].substr(0, to.col);
         Line joined = window_content[from.row].substr(0, from.col) + window_content[to.row].substr(to.col);
-        window_content[from.row] = std::move(joined);
-        window_content.erase(window_content.begin() + from.row + 1,
-                             window_content.begin() + to.row + 1);
+        window_content.edit(from.row) = std::move(joined);
+        window_content.erase(from.row + 1, to.row + 1);
     }
     unsaved_progress = true;
     return removed;
@@ -246,7 +244,11 @@ std::optional<Line> Editor::key_add_chunk(const Line& text) {
         start = at + 1;
     }
     segments.push_back(text.substr(start));
-    Line& row = window_content[cpos.row];
+    if (segments.size() == 1 && segments[0].empty()) {
+        unsaved_progress = true;
+        return text;
+    }
+    Line& row = window_content.edit(cpos.row);
     Line tail = row.substr(cpos.col);
     row.erase(cpos.col);
     row += segments[0];
@@ -254,8 +256,9 @@ std::optional<Line> Editor::key_add_chunk(const Line& text) {
         row += tail;
     } else {
         segments.back() += tail;
-        window_content.insert(window_content.begin() + cpos.row + 1, segments.begin() + 1,
-                              segments.end());
+        window_content.insert(cpos.row + 1,
+                              std::vector<Line>(std::make_move_iterator(segments.begin() + 1),
+                                                std::make_move_iterator(segments.end())));
     }
     unsaved_progress = true;
     return text;
@@ -320,12 +323,12 @@ void Editor::key_replace_search(const Line& replaced, const Line& replacement) {
     end.row = std::min(end.row, row_count() - 1);
     end.col = std::min(end.col, row_length(end.row));
     if (end.row == start.row) {
-        window_content[start.row].erase(start.col, std::max(0LL, end.col - start.col));
+        if (end.col > start.col) window_content.edit(start.row).erase(start.col, end.col - start.col);
     } else {
-        window_content[start.row] =
+        Line joined =
             window_content[start.row].substr(0, start.col) + window_content[end.row].substr(end.col);
-        window_content.erase(window_content.begin() + start.row + 1,
-                             window_content.begin() + end.row + 1);
+        window_content.edit(start.row) = std::move(joined);
+        window_content.erase(start.row + 1, end.row + 1);
     }
     cpos = start;
     key_add_chunk(replacement);

@@ -69,10 +69,7 @@ ViewRecord Editor::view_record() {
     // One text with the rows joined by line feeds (no row holds one): a single string in the
     // document instead of one per row keeps saving and loading a big file fast.
     std::string text;
-    for (std::size_t i = 0; i < window_content.size(); ++i) {
-        if (i > 0) text.push_back('\n');
-        text += to_utf8(window_content[i]);
-    }
+    window_content.write("\n", [&text](std::string_view piece) { text += piece; });
     s["window_content"] = std::move(text);
     s["line_sep"] = line_sep;
     s["line_sep_unknown"] = line_sep_unknown_;
@@ -112,13 +109,10 @@ std::unique_ptr<Editor> Editor::from_record(const ViewRecord& record) {
     if (!s.contains("window_content") || !s.at("window_content").is_string()) {
         throw InvalidViewState("the text is missing");
     }
-    std::string_view rest = s.at("window_content").get_ref<const std::string&>();
-    for (;;) {
-        std::size_t end = rest.find('\n');
-        e.window_content.push_back(to_u32(rest.substr(0, end)));
-        if (end == std::string_view::npos) break;
-        rest.remove_prefix(end + 1);
-    }
+    // The rows are decoded when they are shown, as from a file.
+    e.window_content.open(RowSource::of_text(s.at("window_content").get<std::string>(),
+                                             LineEnds::LF_ONLY));
+    e.window_content.load_upto(SIZE_MAX);
     e.line_sep = sf::get<std::string>(s, "line_sep");
     e.line_sep_unknown_ = sf::get<bool>(s, "line_sep_unknown");
     e.cpos = sf::get<Position>(s, "cpos");

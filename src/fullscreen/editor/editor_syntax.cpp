@@ -152,10 +152,21 @@ bool EditorSyntax::unchanged(const Entry& entry, const std::u32string& text) con
     return entry.valid && entry.length == text.size() && entry.hash == text_hash(text);
 }
 
+void EditorSyntax::update(const Document& rows, long long top_row, long long bottom_row) {
+    update_rows([&rows](long long row) -> const std::u32string& { return rows[static_cast<std::size_t>(row)]; },
+                static_cast<long long>(rows.size()), top_row, bottom_row);
+}
+
 void EditorSyntax::update(const std::vector<std::u32string>& rows, long long top_row,
                           long long bottom_row) {
+    update_rows([&rows](long long row) -> const std::u32string& { return rows[static_cast<std::size_t>(row)]; },
+                static_cast<long long>(rows.size()), top_row, bottom_row);
+}
+
+void EditorSyntax::update_rows(const RowAt& rows, long long row_count, long long top_row,
+                               long long bottom_row) {
     if (!highlighter_) return;
-    bottom_row = std::min(bottom_row, static_cast<long long>(rows.size()));
+    bottom_row = std::min(bottom_row, row_count);
     top_row = std::clamp(top_row, 0LL, bottom_row);
     if (static_cast<long long>(cache_.size()) < bottom_row) {
         cache_.resize(static_cast<std::size_t>(bottom_row));
@@ -164,14 +175,14 @@ void EditorSyntax::update(const std::vector<std::u32string>& rows, long long top
     SyntaxState state = NO_SYNTAX_STATE;
     for (long long row = top_row - 1; row >= 0; --row) {
         const Entry& entry = cache_[static_cast<std::size_t>(row)];
-        if (entry.valid && unchanged(entry, rows[static_cast<std::size_t>(row)])) {
+        if (entry.valid && unchanged(entry, rows(row))) {
             start = row + 1;
             state = entry.end_state;
             break;
         }
     }
     for (long long row = start; row < bottom_row; ++row) {
-        const std::u32string& text = rows[static_cast<std::size_t>(row)];
+        const std::u32string& text = rows(row);
         Entry& entry = cache_[static_cast<std::size_t>(row)];
         // Rows above the window are needed only for their end state.
         bool keep_tokens = row >= top_row;

@@ -3,11 +3,13 @@
 // frame takes its colors from, the color pairs of the token types and the F4 language dialog.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "service/document/document.hpp"
 #include "service/syntax/syntax_highlighter.hpp"
 
 namespace velmora {
@@ -38,6 +40,7 @@ class EditorSyntax {
     /// Brings the tokens of rows [top_row, bottom_row) up to date. Tokenizing starts below the
     /// nearest row above top_row whose text is unchanged; a row whose text and start state are
     /// unchanged keeps its tokens.
+    void update(const Document& rows, long long top_row, long long bottom_row);
     void update(const std::vector<std::u32string>& rows, long long top_row, long long bottom_row);
     /// The tokens of a row that the last update covered (empty otherwise).
     const std::vector<SyntaxToken>& tokens(long long row) const;
@@ -70,6 +73,9 @@ class EditorSyntax {
         std::u32string text;
     };
 
+    using RowAt = std::function<const std::u32string&(long long row)>;
+    void update_rows(const RowAt& row_at, long long row_count, long long top_row,
+                     long long bottom_row);
     bool unchanged(const Entry& entry, const std::u32string& text) const;
     bool walk_continues(const std::u32string& line, long long row, long long col);
 

@@ -27,20 +27,20 @@ constexpr int PAIR_FALSE = 2;
 constexpr int PAIR_TRUE = 4;
 constexpr const char* NO_VALID_AREA = "no valid area has been selected!";
 
-/// The area's lines as views into the editor's rows: the selected lines (the first cut at the
-/// selection's start, the last at its end), or the character under the cursor, or one empty
-/// line at the end of a row. Valid until the text changes.
-std::vector<std::u32string_view> area_lines(const Editor& editor) {
-    const std::vector<Line>& rows = editor.window_content;
+/// The area's lines: the selected lines (the first cut at the selection's start, the last at its
+/// end), or the character under the cursor, or one empty line at the end of a row. Copies: an
+/// area may hold more rows than the document keeps decoded at once.
+std::vector<Line> area_lines(const Editor& editor) {
+    const Document& rows = editor.window_content;
     if (!editor.selecting) {
-        std::u32string_view row = rows[editor.cpos.row];
+        const Line& row = rows[editor.cpos.row];
         auto col = static_cast<std::size_t>(editor.cpos.col);
-        return {col < row.size() ? row.substr(col, 1) : std::u32string_view()};
+        return {col < row.size() ? row.substr(col, 1) : Line()};
     }
     auto [from, to] = editor.selected_area();
-    std::vector<std::u32string_view> lines;
+    std::vector<Line> lines;
     for (long long r = from.row; r <= to.row; ++r) {
-        std::u32string_view row = rows[r];
+        const Line& row = rows[r];
         std::size_t start = r == from.row ? static_cast<std::size_t>(from.col) : 0;
         std::size_t end = r == to.row ? static_cast<std::size_t>(to.col) : row.size();
         lines.push_back(row.substr(start, end > start ? end - start : 0));
@@ -48,7 +48,7 @@ std::vector<std::u32string_view> area_lines(const Editor& editor) {
     return lines;
 }
 
-Line joined_area(const std::vector<std::u32string_view>& lines, const Line& separator) {
+Line joined_area(const std::vector<Line>& lines, const Line& separator) {
     std::size_t length = 0;
     for (std::u32string_view line : lines) length += line.size() + separator.size();
     Line joined;
@@ -148,7 +148,7 @@ class TransformPrompt {
     bool apply_function(const Line& query) {
         try {
             Function function = Function::build(query);
-            std::vector<std::u32string_view> lines = area_lines(editor_);
+            std::vector<Line> lines = area_lines(editor_);
             std::vector<FunctionResult> results;
             results.reserve(lines.size());
             bool all_truth = true, all_text = true;

@@ -69,7 +69,20 @@ TextSearchIterator::TextSearchIterator(Editor& editor, int offset, bool replacin
             start = at + sep.size();
         }
         search_parts_.push_back(search_.substr(start));
+        // A text within one row can be looked for in the file's raw text.
+        if (search_parts_.size() == 1 && !search_.empty() &&
+            search_.find_first_of(U"\r\n") == std::u32string::npos &&
+            std::none_of(search_.begin(), search_.end(),
+                         [](char32_t c) { return c >= 0xD800 && c <= 0xDFFF; })) {
+            raw_needle_ = to_utf8(search_);
+        }
     }
+}
+
+long long TextSearchIterator::skip_to_candidate(long long row, long long end) const {
+    if (!raw_needle_ || row >= end) return row;
+    return static_cast<long long>(editor_.window_content.next_candidate(
+        *raw_needle_, static_cast<std::size_t>(row), static_cast<std::size_t>(end)));
 }
 
 std::u32string TextSearchIterator::matched_text() const {
@@ -264,16 +277,32 @@ std::optional<Position> TextSearchIterator::step_down() {
     long long r = row + 1;
     for (;;) {
         for (; r < editor_.row_count(); ++r) {
+            r = skip_to_candidate(r, editor_.row_count());
             if (last_row_of_interest && r > *last_row_of_interest) return std::nullopt;
+            if (r >= editor_.row_count()) break;
             if (auto at = search_row_down(r, 0)) return deliver_down(Position(r, *at));
         }
         long long loaded = editor_.row_count();
-        editor_.build_file_upto(loaded + SEARCH_LOAD_STEP);
+        if (raw_needle_) {
+            // Rows are shown SEARCH_LOAD_STEP at a time, as far as the next one that holds the
+            // text, found in the file's raw text instead of row by row.
+            std::size_t need = editor_.window_content.rows_to_next_candidate(*raw_needle_);
+            if (need == 0) {
+                editor_.build_file();
+            } else {
+                auto steps = static_cast<long long>((need + SEARCH_LOAD_STEP - 1) / SEARCH_LOAD_STEP);
+                editor_.build_file_upto(loaded + steps * SEARCH_LOAD_STEP);
+            }
+        } else {
+            editor_.build_file_upto(loaded + SEARCH_LOAD_STEP);
+        }
         if (editor_.row_count() == loaded) break;
     }
     if (selecting_) return std::nullopt;
     wrapped_ = true;
     for (long long r2 = 0; r2 <= start_y_ && r2 < editor_.row_count(); ++r2) {
+        r2 = skip_to_candidate(r2, std::min(start_y_ + 1, editor_.row_count()));
+        if (r2 > start_y_ || r2 >= editor_.row_count()) break;
         if (auto at = search_row_down(r2, 0)) return deliver_down(Position(r2, *at));
     }
     return std::nullopt;

@@ -54,6 +54,9 @@ private:
     std::optional<Position> step_up();
     void pattern_found(const std::string& subject, std::size_t byte_start, std::size_t byte_end);
     void shift_items_on_start_row(Position match);
+    /// The first row from `row` on (before `end`) that may hold a literal search; `end` when
+    /// none may. Rows are skipped only for a text within one row.
+    long long skip_to_candidate(long long row, long long end) const;
 
     Editor& editor_;
     int offset_;
@@ -68,6 +71,7 @@ private:
     std::u32string search_;
     std::shared_ptr<const Regex> pattern_;
     std::vector<std::u32string> search_parts_;
+    std::optional<std::string> raw_needle_;
     Position match_;
 };
 

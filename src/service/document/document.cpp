@@ -167,6 +167,55 @@ void Document::erase(std::size_t first, std::size_t last) {
     starts_fresh_ = false;
 }
 
+std::size_t Document::next_candidate(std::string_view needle, std::size_t from,
+                                     std::size_t to) const {
+    to = std::min(to, size());
+    while (from < to) {
+        // The run of the file's rows that `from` lies in, and how far it goes.
+        std::size_t file_row, run_end;
+        if (from >= piece_rows_) {
+            file_row = tail_from_ + (from - piece_rows_);
+            run_end = to;
+        } else {
+            update_starts();
+            auto k = static_cast<std::size_t>(
+                std::upper_bound(starts_.begin(), starts_.end(), from) - starts_.begin() - 1);
+            if (pieces_[k].added) return from;
+            file_row = pieces_[k].first + (from - starts_[k]);
+            run_end = std::min(to, starts_[k] + pieces_[k].count);
+        }
+        // Changed rows of the file are candidates of their own.
+        auto changed = overrides_.lower_bound(file_row);
+        if (changed != overrides_.end() && changed->first == file_row) return from;
+        std::size_t stop = run_end;
+        if (changed != overrides_.end() && changed->first < file_row + (run_end - from)) {
+            stop = from + (changed->first - file_row);
+        }
+        const std::size_t hit = source_->find_row(needle, file_row, file_row + (stop - from));
+        if (hit < file_row + (stop - from)) return from + (hit - file_row);
+        from = stop;
+    }
+    return to;
+}
+
+std::size_t Document::rows_to_next_candidate(std::string_view needle) {
+    if (!source_) return 0;
+    std::size_t searched = exposed_;
+    std::size_t step = std::size_t{1} << 16;
+    for (;;) {
+        const std::size_t known = source_->rows();
+        if (searched < known) {
+            const std::size_t hit = source_->find_row(needle, searched, known);
+            if (hit < known) return hit - exposed_ + 1;
+            searched = known;
+        }
+        if (source_->at_end()) return 0;
+        if (source_->reads_file_in_place() && !source_->in_sync()) return 0;
+        source_->index_upto(known + step);
+        step = std::min(step * 2, std::size_t{1} << 22);
+    }
+}
+
 bool Document::has_surrogates() const {
     for (const Piece& piece : pieces_) {
         if (!piece.added) continue;

@@ -59,6 +59,15 @@ class Document {
     /// The file under the rows, if any.
     RowSource* source() const { return source_.get(); }
 
+    /// The first row in [from, to) that may hold `needle` (UTF-8, without line ends): the file's
+    /// unchanged rows are searched in their raw text, changed rows are always candidates. `to`
+    /// when none may.
+    std::size_t next_candidate(std::string_view needle, std::size_t from, std::size_t to) const;
+
+    /// How many more rows of the file must be shown for the first of the rows not shown yet that
+    /// holds `needle` to be shown; 0 when none of them does. Reads on as far as that row.
+    std::size_t rows_to_next_candidate(std::string_view needle);
+
     /// Whether a row changed by the user holds a lone surrogate, which no encoding can write.
     bool has_surrogates() const;
     /// Writes every shown row as UTF-8, joined by `separator`, in large pieces: unchanged runs of

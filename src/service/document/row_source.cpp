@@ -302,6 +302,34 @@ void RowSource::copy_rows(std::size_t first, std::size_t last,
     }
 }
 
+std::size_t RowSource::find_row(std::string_view needle, std::size_t first, std::size_t last) {
+    if (first >= last || needle.empty()) return first;
+    const std::uint64_t from = row_begin(first);
+    const std::uint64_t to = row_limit(last - 1);
+    // The row that holds the byte at `offset`.
+    auto row_of = [&](std::uint64_t offset) {
+        std::size_t low = first, high = last;  // index_[low] <= offset < index_[high]
+        while (high - low > 1) {
+            const std::size_t mid = low + (high - low) / 2;
+            (index_[mid] <= offset ? low : high) = mid;
+        }
+        return low;
+    };
+    for (std::uint64_t at = from; at < to;) {
+        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(to - at, LARGEST_READ));
+        std::string_view piece = bytes(at, at + size, false);
+        if (piece.size() < needle.size()) break;
+        const void* hit = ::memmem(piece.data(), piece.size(), needle.data(), needle.size());
+        if (hit != nullptr) {
+            return row_of(at + static_cast<std::uint64_t>(static_cast<const char*>(hit) - piece.data()));
+        }
+        if (at + size >= to) break;
+        // The next piece starts early enough to see a match cut by this piece's end.
+        at += size - (needle.size() - 1);
+    }
+    return last;
+}
+
 std::size_t RowSource::memory_bytes() const {
     std::size_t total = index_.memory_bytes() + scratch_.capacity() + text_.capacity();
     for (const Block& block : blocks_) total += block.data.capacity();

@@ -52,6 +52,10 @@ class RowSource {
     void copy_rows(std::size_t first, std::size_t last,
                    const std::function<void(std::string_view)>& write);
 
+    /// The first of rows [first, last) whose text holds `needle` (UTF-8 without line ends),
+    /// found in the raw text in large pieces; `last` when none does.
+    std::size_t find_row(std::string_view needle, std::size_t first, std::size_t last);
+
     /// The first line end of the text ("\r\n", "\r" or "\n"); empty while none was met.
     const std::string& first_separator() const { return first_separator_; }
     /// Every line end met so far equals the first one.

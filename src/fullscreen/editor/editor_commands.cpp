@@ -153,10 +153,11 @@ void Editor::save_document() {
     const bool reads_target = source && source->reads_file_in_place();
     options.allow_in_place = !reads_target;
     bool started = false;
-    auto produce = [&](const std::function<void(std::string_view)>& write) {
+    auto produce = [&](const std::function<void(std::string_view)>& write,
+                       const io_posix::RangeCopier& copy) {
         started = true;
         if (utf8) {
-            window_content.write(line_sep, write);
+            window_content.write(line_sep, write, &copy);
             return;
         }
         StreamEncoder encoder(EditorSettings::file_encoding, ErrorMode::STRICT,
@@ -178,7 +179,8 @@ void Editor::save_document() {
         if (started || !reads_target) throw;
     }
     std::string content;
-    produce([&](std::string_view piece) { content += piece; });
+    window_content.write(line_sep, [&](std::string_view piece) { content += piece; });
+    if (!utf8) content = encode(content, EditorSettings::file_encoding, ErrorMode::STRICT);
     options.allow_in_place = true;
     io_posix::replace_file_content(
         file, [&](const std::function<void(std::string_view)>& write) { write(content); }, options);

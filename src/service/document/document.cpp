@@ -227,8 +227,8 @@ bool Document::has_surrogates() const {
                        [](const auto& entry) { return holds_surrogate(entry.second); });
 }
 
-void Document::write(std::string_view separator,
-                     const std::function<void(std::string_view)>& out) const {
+void Document::write(std::string_view separator, const std::function<void(std::string_view)>& out,
+                     const io_posix::RangeCopier* copy) const {
     std::string buffer;
     bool first_row = true;
     auto flush = [&] {
@@ -255,7 +255,7 @@ void Document::write(std::string_view separator,
                     if (!first_row) buffer += separator;
                     first_row = false;
                     flush();
-                    source_->copy_rows(from, stop, out);
+                    source_->copy_rows(from, stop, out, copy);
                 } else {
                     for (std::size_t r = from; r < stop; ++r) {
                         if (!first_row) buffer += separator;

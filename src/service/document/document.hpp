@@ -73,7 +73,9 @@ class Document {
     /// Writes every shown row as UTF-8, joined by `separator`, in large pieces: unchanged runs of
     /// the file are copied as they are when their own line ends equal `separator`. Throws when
     /// the file's rows cannot be read as they were.
-    void write(std::string_view separator, const std::function<void(std::string_view)>& out) const;
+    /// With `copy`, those runs go from file to file without passing through memory.
+    void write(std::string_view separator, const std::function<void(std::string_view)>& out,
+               const io_posix::RangeCopier* copy = nullptr) const;
 
     /// Bytes held for the rows (benchmark figures).
     std::size_t memory_bytes() const;

@@ -283,7 +283,8 @@ std::string_view RowSource::row(std::size_t row, bool strict) {
 }
 
 void RowSource::copy_rows(std::size_t first, std::size_t last,
-                          const std::function<void(std::string_view)>& write) {
+                          const std::function<void(std::string_view)>& write,
+                          const io_posix::RangeCopier* copy) {
     if (first >= last) return;
     const std::uint64_t from = row_begin(first);
     const std::uint64_t to = row_begin(last - 1) + row(last - 1, true).size();
@@ -292,6 +293,13 @@ void RowSource::copy_rows(std::size_t first, std::size_t last,
         return;
     }
     const int fd = kind_ == Kind::FILE ? input_.get() : spill_.get();
+    if (copy != nullptr) {
+        if (kind_ == Kind::FILE && !still_in_sync()) throw IoError(ESTALE, failure_);
+        (*copy)(fd, from, to - from);
+        // A change while the bytes were copied may have mixed old and new content.
+        if (kind_ == Kind::FILE && !still_in_sync()) throw IoError(ESTALE, failure_);
+        return;
+    }
     std::string piece;
     for (std::uint64_t at = from; at < to;) {
         const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(to - at, LARGEST_READ));

@@ -49,8 +49,10 @@ class RowSource {
     std::string_view row(std::size_t row, bool strict = false);
     /// Writes rows [first, last) with the line ends between them as the text has them, in large
     /// pieces. Throws when they cannot be read as they were (the file changed on disk).
+    /// With `copy`, the bytes of a file go from file to file without passing through memory.
     void copy_rows(std::size_t first, std::size_t last,
-                   const std::function<void(std::string_view)>& write);
+                   const std::function<void(std::string_view)>& write,
+                   const io_posix::RangeCopier* copy = nullptr);
 
     /// The first of rows [first, last) whose text holds `needle` (UTF-8 without line ends),
     /// found in the raw text in large pieces; `last` when none does.

@@ -98,17 +98,41 @@ namespace {
 
 /// Writes what `produce` gives into `fd`; a failed write throws with `message`, or with the
 /// operating system's reason when `message` is empty.
-void write_produced(int fd, const ContentProducer& produce, const std::string& path,
+void write_produced(int fd, const CopyingProducer& produce, const std::string& path,
                     const std::string& message) {
-    produce([&](std::string_view piece) {
-        if (write_all(fd, piece)) return;
-        int err = errno;
+    auto fail = [&](int err) {
         if (message.empty()) throw os_error(err, path);
         throw IoError(err, message);
-    });
+    };
+    auto write = [&](std::string_view piece) {
+        if (!write_all(fd, piece)) fail(errno);
+    };
+    auto copy = [&](int from, std::uint64_t offset, std::uint64_t length) {
+        auto at = static_cast<loff_t>(offset);
+        while (length > 0) {
+            const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30));
+            ssize_t n = ::copy_file_range(from, &at, fd, nullptr, step, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            length -= static_cast<std::uint64_t>(n);
+        }
+        // What the kernel could not copy (other file systems, old kernels) goes through memory.
+        std::string piece;
+        while (length > 0) {
+            piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 22)));
+            ssize_t n = ::pread(from, piece.data(), piece.size(), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail(errno);
+            if (n == 0) fail(EIO);
+            write(std::string_view(piece.data(), static_cast<std::size_t>(n)));
+            at += n;
+            length -= static_cast<std::uint64_t>(n);
+        }
+    };
+    produce(write, copy);
 }
 
-void write_in_place(const std::string& path, const ContentProducer& produce,
+void write_in_place(const std::string& path, const CopyingProducer& produce,
                     const std::string& message) {
     int fd;
     do {
@@ -214,6 +238,16 @@ void replace_file_content(const std::string& path, std::string_view bytes,
 }
 
 void replace_file_content(const std::string& path, const ContentProducer& produce,
+                          const ReplaceOptions& options) {
+    replace_file_content(
+        path,
+        [&produce](const std::function<void(std::string_view)>& write, const RangeCopier&) {
+            produce(write);
+        },
+        options);
+}
+
+void replace_file_content(const std::string& path, const CopyingProducer& produce,
                           const ReplaceOptions& options) {
     const std::string& message = options.short_write_message;
     // A symbolic link stays a link: the file it points to is replaced.

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -83,6 +84,16 @@ struct ReplaceOptions {
 /// Whatever fails on the way (a write, or `produce` itself) removes the temporary file and leaves
 /// the target as it was.
 void replace_file_content(const std::string& path, const ContentProducer& produce,
+                          const ReplaceOptions& options);
+
+/// Copies `length` bytes from offset `offset` of the open file `from` to the content being
+/// written, inside the kernel where the file systems allow it.
+using RangeCopier = std::function<void(int from, std::uint64_t offset, std::uint64_t length)>;
+/// Produces new content through `write`, and ranges of other files through `copy`.
+using CopyingProducer = std::function<void(const std::function<void(std::string_view)>& write,
+                                           const RangeCopier& copy)>;
+/// As above, for content that is partly copied from other files.
+void replace_file_content(const std::string& path, const CopyingProducer& produce,
                           const ReplaceOptions& options);
 
 /// The points of a save by replacement that tests stop a process at.

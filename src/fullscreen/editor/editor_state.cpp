@@ -1,5 +1,7 @@
 // The text editor in a saved view: what ^B writes to the state file and what `vlx fg` recreates.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -66,11 +68,13 @@ ViewRecord Editor::view_record() {
     s["display_name"] = display_name;
     s["base_name"] = base_name_;
     s["file_commit_hash"] = sf::optional(file_commit_hash);
-    // One text with the rows joined by line feeds (no row holds one): a single string in the
-    // document instead of one per row keeps saving and loading a big file fast.
-    std::string text;
-    window_content.write("\n", [&text](std::string_view piece) { text += piece; });
-    s["window_content"] = std::move(text);
+    // The rows joined by line feeds (no row holds one) go beside the JSON record as raw bytes:
+    // written as a stream, unchanged runs of the file copied as they are, and read back lazily
+    // like a file.
+    record.write_content = [this](const std::function<void(std::string_view)>& write,
+                                  const io_posix::RangeCopier& copy) {
+        window_content.write("\n", write, &copy);
+    };
     s["line_sep"] = line_sep;
     s["line_sep_unknown"] = line_sep_unknown_;
     s["cpos"] = cpos;
@@ -106,13 +110,34 @@ std::unique_ptr<Editor> Editor::from_record(const ViewRecord& record) {
     e.display_name = sf::get<std::string>(s, "display_name");
     e.base_name_ = sf::get<std::string>(s, "base_name");
     e.file_commit_hash = sf::get_optional<CommitRecord>(s, "file_commit_hash");
-    if (!s.contains("window_content") || !s.at("window_content").is_string()) {
+    // The rows are decoded when they are shown, as from a file.
+    if (record.content_file) {
+        e.window_content.open(RowSource::open_section(std::move(*record.content_file),
+                                                      record.content_offset, LineEnds::LF_ONLY));
+    } else if (record.write_content) {
+        // A record made in this process, not read from a file.
+        std::string text;
+        record.write_content([&text](std::string_view piece) { text += piece; },
+                             [&text](int fd, std::uint64_t offset, std::uint64_t length) {
+                                 std::string piece(static_cast<std::size_t>(length), '\0');
+                                 piece.resize(static_cast<std::size_t>(std::max<ssize_t>(
+                                     0, ::pread(fd, piece.data(), piece.size(),
+                                                static_cast<off_t>(offset)))));
+                                 text += piece;
+                             });
+        e.window_content.open(RowSource::of_text(std::move(text), LineEnds::LF_ONLY));
+    } else if (s.contains("window_content") && s.at("window_content").is_string()) {
+        // A state file of the first version: the text inside the JSON document.
+        e.window_content.open(RowSource::of_text(s.at("window_content").get<std::string>(),
+                                                 LineEnds::LF_ONLY));
+    } else {
         throw InvalidViewState("the text is missing");
     }
-    // The rows are decoded when they are shown, as from a file.
-    e.window_content.open(RowSource::of_text(s.at("window_content").get<std::string>(),
-                                             LineEnds::LF_ONLY));
     e.window_content.load_upto(SIZE_MAX);
+    if (!e.window_content.source()->failure().empty()) {
+        throw InvalidViewState("the text is damaged");
+    }
+    if (e.window_content.empty()) e.window_content.push_back(Line());
     e.line_sep = sf::get<std::string>(s, "line_sep");
     e.line_sep_unknown_ = sf::get<bool>(s, "line_sep_unknown");
     e.cpos = sf::get<Position>(s, "cpos");

@@ -53,6 +53,28 @@ std::unique_ptr<RowSource> RowSource::open_file(const std::string& path,
     return source;
 }
 
+std::unique_ptr<RowSource> RowSource::open_section(io_posix::FileDescriptor file,
+                                                   std::uint64_t offset, LineEnds ends) {
+    std::unique_ptr<RowSource> source(new RowSource());
+    source->decoder_ = std::make_unique<StreamDecoder>("utf-8", ErrorMode::STRICT);
+    source->encoding_ = "utf-8";
+    source->utf8_ = true;
+    source->ends_ = ends;
+    source->base_ = offset;
+    source->input_ = std::move(file);
+    struct stat st {};
+    if (::fstat(source->input_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        throw IoError(EINVAL, "not a regular file");
+    }
+    source->regular_ = true;
+    source->size_at_open_ = static_cast<std::uint64_t>(st.st_size);
+    source->mtime_sec_ = st.st_mtim.tv_sec;
+    source->mtime_nsec_ = st.st_mtim.tv_nsec;
+    source->kind_ = Kind::FILE;
+    source->index_.push(0);
+    return source;
+}
+
 std::unique_ptr<RowSource> RowSource::of_text(std::string text, LineEnds ends) {
     std::unique_ptr<RowSource> source(new RowSource());
     source->kind_ = Kind::TEXT;
@@ -111,7 +133,15 @@ bool RowSource::read_block(std::size_t size) {
     }
     std::string& buffer = scratch_;
     buffer.resize(size);
-    ssize_t n = io_posix::read_retry(input_.get(), buffer.data(), buffer.size());
+    ssize_t n;
+    if (regular_) {
+        do {
+            n = ::pread(input_.get(), buffer.data(), buffer.size(),
+                        static_cast<off_t>(base_ + input_read_));
+        } while (n < 0 && errno == EINTR);
+    } else {
+        n = io_posix::read_retry(input_.get(), buffer.data(), buffer.size());
+    }
     if (n < 0) {
         stop(errno_message(errno));
         return false;
@@ -226,6 +256,7 @@ void RowSource::read_at(int fd, std::uint64_t at, std::size_t size, std::string&
         out.clear();
         return;
     }
+    if (kind_ == Kind::FILE) at += base_;
     while (got < size) {
         ssize_t n = ::pread(fd, out.data() + got, size - got, static_cast<off_t>(at + got));
         if (n < 0 && errno == EINTR) continue;
@@ -295,7 +326,7 @@ void RowSource::copy_rows(std::size_t first, std::size_t last,
     const int fd = kind_ == Kind::FILE ? input_.get() : spill_.get();
     if (copy != nullptr) {
         if (kind_ == Kind::FILE && !still_in_sync()) throw IoError(ESTALE, failure_);
-        (*copy)(fd, from, to - from);
+        (*copy)(fd, (kind_ == Kind::FILE ? base_ : 0) + from, to - from);
         // A change while the bytes were copied may have mixed old and new content.
         if (kind_ == Kind::FILE && !still_in_sync()) throw IoError(ESTALE, failure_);
         return;

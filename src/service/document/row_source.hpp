@@ -29,6 +29,9 @@ class RowSource {
   public:
     /// Opens `path` to be read in `encoding` (strict). Throws IoError when it cannot be opened.
     static std::unique_ptr<RowSource> open_file(const std::string& path, std::string_view encoding);
+    /// The UTF-8 text of an open regular file from `offset` to its end (a saved view's rows).
+    static std::unique_ptr<RowSource> open_section(io_posix::FileDescriptor file,
+                                                   std::uint64_t offset, LineEnds ends);
     /// The rows of a UTF-8 text held in memory.
     static std::unique_ptr<RowSource> of_text(std::string text, LineEnds ends);
     ~RowSource();
@@ -109,6 +112,7 @@ class RowSource {
     std::uint64_t input_read_ = 0;  // bytes read from the input so far
     std::string input_tail_;        // its last bytes: a character cut by the block's end
     bool regular_ = false;
+    std::uint64_t base_ = 0;  // where the text starts in the file
     std::uint64_t size_at_open_ = 0;
     std::int64_t mtime_sec_ = 0, mtime_nsec_ = 0;
 

@@ -145,6 +145,7 @@ void EditorSyntax::set_highlighter(std::shared_ptr<const SyntaxHighlighter> high
 
 void EditorSyntax::clear_cache() {
     cache_.clear();
+    checkpoints_.clear();
     walk_.active = false;
 }
 
@@ -153,37 +154,75 @@ bool EditorSyntax::unchanged(const Entry& entry, const std::u32string& text) con
 }
 
 void EditorSyntax::update(const Document& rows, long long top_row, long long bottom_row) {
-    update_rows([&rows](long long row) -> const std::u32string& { return rows[static_cast<std::size_t>(row)]; },
-                static_cast<long long>(rows.size()), top_row, bottom_row);
+    std::string scratch;
+    update_rows(
+        [&rows](long long row) -> const std::u32string& {
+            return rows[static_cast<std::size_t>(row)];
+        },
+        [&](long long row, SyntaxState state) {
+            return highlighter_->end_state(rows.utf8_row(static_cast<std::size_t>(row), scratch),
+                                           state);
+        },
+        static_cast<long long>(rows.size()), top_row, bottom_row, rows.take_first_changed_row());
 }
 
 void EditorSyntax::update(const std::vector<std::u32string>& rows, long long top_row,
                           long long bottom_row) {
-    update_rows([&rows](long long row) -> const std::u32string& { return rows[static_cast<std::size_t>(row)]; },
-                static_cast<long long>(rows.size()), top_row, bottom_row);
+    update_rows(
+        [&rows](long long row) -> const std::u32string& {
+            return rows[static_cast<std::size_t>(row)];
+        },
+        [&](long long row, SyntaxState state) {
+            return highlighter_->end_state(std::u32string_view(rows[static_cast<std::size_t>(row)]),
+                                           state);
+        },
+        static_cast<long long>(rows.size()), top_row, bottom_row, std::nullopt);
 }
 
-void EditorSyntax::update_rows(const RowAt& rows, long long row_count, long long top_row,
-                               long long bottom_row) {
+void EditorSyntax::update_rows(const RowAt& rows, const EndStateAt& end_state_at,
+                               long long row_count, long long top_row, long long bottom_row,
+                               std::optional<std::size_t> changed_from) {
     if (!highlighter_) return;
     bottom_row = std::min(bottom_row, row_count);
     top_row = std::clamp(top_row, 0LL, bottom_row);
-    if (static_cast<long long>(cache_.size()) < bottom_row) {
-        cache_.resize(static_cast<std::size_t>(bottom_row));
-    }
     long long start = 0;
     SyntaxState state = NO_SYNTAX_STATE;
-    for (long long row = top_row - 1; row >= 0; --row) {
-        const Entry& entry = cache_[static_cast<std::size_t>(row)];
-        if (entry.valid && unchanged(entry, rows(row))) {
+    if (changed_from) {
+        if (*changed_from != SIZE_MAX) {
+            // What an edit touched, and every state after it, is computed again.
+            const auto from = static_cast<long long>(*changed_from);
+            std::size_t keep = static_cast<std::size_t>(from / CHECKPOINT_ROWS + 1);
+            if (checkpoints_.size() > keep) checkpoints_.resize(keep);
+            std::erase_if(cache_, [from](const auto& entry) { return entry.first >= from; });
+        }
+        if (checkpoints_.empty()) checkpoints_.push_back(NO_SYNTAX_STATE);
+        const std::size_t nearest = std::min(checkpoints_.size() - 1,
+                                             static_cast<std::size_t>(top_row / CHECKPOINT_ROWS));
+        start = static_cast<long long>(nearest) * CHECKPOINT_ROWS;
+        state = checkpoints_[nearest];
+    }
+    for (long long row = top_row - 1; row >= start; --row) {
+        auto it = cache_.find(row);
+        if (it != cache_.end() && unchanged(it->second, rows(row))) {
             start = row + 1;
-            state = entry.end_state;
+            state = it->second.end_state;
             break;
         }
     }
+    // Rows this far above the window keep no entry: only their end state is needed, once.
+    constexpr long long KEPT_ABOVE = 2 * CHECKPOINT_ROWS;
     for (long long row = start; row < bottom_row; ++row) {
+        if (changed_from && row % CHECKPOINT_ROWS == 0 &&
+            static_cast<std::size_t>(row / CHECKPOINT_ROWS) == checkpoints_.size()) {
+            checkpoints_.push_back(state);
+        }
+        if (row < top_row - KEPT_ABOVE) {
+            ++tokenized_rows_;
+            state = end_state_at(row, state);
+            continue;
+        }
         const std::u32string& text = rows(row);
-        Entry& entry = cache_[static_cast<std::size_t>(row)];
+        Entry& entry = cache_[row];
         // Rows above the window are needed only for their end state.
         bool keep_tokens = row >= top_row;
         if (entry.start_state == state && (entry.has_tokens || !keep_tokens) &&
@@ -207,12 +246,23 @@ void EditorSyntax::update_rows(const RowAt& rows, long long row_count, long long
         }
         state = entry.end_state;
     }
+    forget_far_entries(top_row, bottom_row);
+}
+
+void EditorSyntax::forget_far_entries(long long top_row, long long bottom_row) {
+    // Entries of rows far from the window are dropped once there are many.
+    constexpr std::size_t MOST_ENTRIES = 8192;
+    constexpr long long NEAR = 3000;
+    if (cache_.size() <= MOST_ENTRIES) return;
+    std::erase_if(cache_, [&](const auto& entry) {
+        return entry.first < top_row - NEAR || entry.first > bottom_row + NEAR;
+    });
 }
 
 const std::vector<SyntaxToken>& EditorSyntax::tokens(long long row) const {
     static const std::vector<SyntaxToken> none;
-    if (row < 0 || row >= static_cast<long long>(cache_.size())) return none;
-    return cache_[static_cast<std::size_t>(row)].tokens;
+    auto it = cache_.find(row);
+    return it == cache_.end() ? none : it->second.tokens;
 }
 
 bool EditorSyntax::walk_continues(const std::u32string& line, long long row, long long col) {
@@ -248,7 +298,7 @@ std::optional<int> EditorSyntax::pair_at(const Editor& editor, long long row, lo
         walk_.index = 0;
     }
     walk_.col = col;
-    const std::vector<SyntaxToken>& row_tokens = cache_[static_cast<std::size_t>(row)].tokens;
+    const std::vector<SyntaxToken>& row_tokens = cache_[row].tokens;
     auto column = static_cast<std::uint32_t>(col);
     while (walk_.index < row_tokens.size() && row_tokens[walk_.index].end <= column) ++walk_.index;
     if (walk_.index < row_tokens.size() && row_tokens[walk_.index].start <= column) {

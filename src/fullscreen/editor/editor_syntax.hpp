@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,14 @@ class EditorSyntax {
     void clear_cache();
 
     /// Brings the tokens of rows [top_row, bottom_row) up to date. Tokenizing starts below the
-    /// nearest row above top_row whose text is unchanged; a row whose text and start state are
+    /// nearest row above top_row whose text is unchanged, or, for a document, at the nearest
+    /// checkpoint above it: the state at the start of every CHECKPOINT_ROWS-th row, computed once
+    /// and forgotten from the first row an edit touched on. A row whose text and start state are
     /// unchanged keeps its tokens.
     void update(const Document& rows, long long top_row, long long bottom_row);
     void update(const std::vector<std::u32string>& rows, long long top_row, long long bottom_row);
+
+    static constexpr long long CHECKPOINT_ROWS = 1000;
     /// The tokens of a row that the last update covered (empty otherwise).
     const std::vector<SyntaxToken>& tokens(long long row) const;
     /// The color pair of one character of the frame being drawn; the renderer asks for rows top
@@ -74,15 +79,23 @@ class EditorSyntax {
     };
 
     using RowAt = std::function<const std::u32string&(long long row)>;
-    void update_rows(const RowAt& row_at, long long row_count, long long top_row,
-                     long long bottom_row);
+    /// The end state of a row that is not drawn, from its text in whatever form is cheapest.
+    using EndStateAt = std::function<SyntaxState(long long row, SyntaxState state)>;
+    /// `changed_from`: the first row changed since the last update, when known; checkpoints are
+    /// used only then.
+    void update_rows(const RowAt& row_at, const EndStateAt& end_state_at, long long row_count,
+                     long long top_row, long long bottom_row,
+                     std::optional<std::size_t> changed_from);
+    void forget_far_entries(long long top_row, long long bottom_row);
     bool unchanged(const Entry& entry, const std::u32string& text) const;
     bool walk_continues(const std::u32string& line, long long row, long long col);
 
     std::shared_ptr<const SyntaxHighlighter> highlighter_;
-    // Keyed by row; an entry holds a hash of the row's text rather than a copy, so that a jump
-    // far into a big file does not keep a second copy of everything above it.
-    std::vector<Entry> cache_;
+    // Keyed by row, for the rows around the window only; an entry holds a hash of the row's
+    // text rather than a copy.
+    std::unordered_map<long long, Entry> cache_;
+    // The state at the start of row i * CHECKPOINT_ROWS, for the first checkpoints_.size() of them.
+    std::vector<SyntaxState> checkpoints_;
     Walk walk_;
     std::uint64_t tokenized_rows_ = 0;
 };

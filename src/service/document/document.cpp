@@ -1,6 +1,7 @@
 #include "service/document/document.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "service/text/utf32.hpp"
 
@@ -25,6 +26,7 @@ void Document::open(std::unique_ptr<RowSource> source) {
 
 void Document::clear() {
     source_.reset();
+    first_changed_ = 0;
     pieces_.clear();
     piece_rows_ = tail_from_ = exposed_ = 0;
     starts_.clear();
@@ -116,7 +118,28 @@ const Document::Line& Document::operator[](std::size_t row) const {
     return file_row(place.index);
 }
 
+std::string_view Document::utf8_row(std::size_t row, std::string& scratch) const {
+    const Place place = locate(row);
+    const Line* text = nullptr;
+    if (place.added) {
+        text = &added_[place.index];
+    } else if (auto it = overrides_.find(place.index); it != overrides_.end()) {
+        text = &it->second;
+    } else if (auto cached = cache_index_.find(place.index); cached != cache_index_.end()) {
+        text = &cached->second->second;
+    } else {
+        return source_->row(place.index);
+    }
+    scratch = to_utf8(*text);
+    return scratch;
+}
+
+std::size_t Document::take_first_changed_row() const {
+    return std::exchange(first_changed_, SIZE_MAX);
+}
+
 Document::Line& Document::edit(std::size_t row) {
+    first_changed_ = std::min(first_changed_, row);
     const Place place = locate(row);
     if (place.added) return added_[place.index];
     if (auto it = overrides_.find(place.index); it != overrides_.end()) return it->second;
@@ -132,6 +155,7 @@ void Document::insert(std::size_t at, Line row) {
 
 void Document::insert(std::size_t at, std::vector<Line> rows) {
     if (rows.empty()) return;
+    first_changed_ = std::min(first_changed_, at);
     const std::size_t k = split_at(at);
     const std::size_t first = added_.size();
     const std::size_t n = rows.size();
@@ -149,6 +173,7 @@ void Document::insert(std::size_t at, std::vector<Line> rows) {
 void Document::erase(std::size_t first, std::size_t last) {
     last = std::min(last, size());
     if (first >= last) return;
+    first_changed_ = std::min(first_changed_, first);
     const std::size_t a = split_at(first);
     const std::size_t b = split_at(last);
     for (std::size_t k = a; k < b; ++k) {

@@ -53,6 +53,12 @@ class Document {
     void erase(std::size_t first, std::size_t last);
     void push_back(Line row) { insert(size(), std::move(row)); }
 
+    /// A row as UTF-8: a view into the file's text for unchanged rows (valid until the next
+    /// read), else the row encoded into `scratch`. For passes over many rows that draw nothing.
+    std::string_view utf8_row(std::size_t row, std::string& scratch) const;
+    /// The first row that any change since the last call touched (SIZE_MAX: none); forgets them.
+    std::size_t take_first_changed_row() const;
+
     /// Shows more rows of the file until `rows` are shown; false when no more came.
     bool load_upto(std::size_t rows);
     bool fully_loaded() const { return !source_ || (source_->at_end() && exposed_ == source_->rows()); }
@@ -105,6 +111,7 @@ class Document {
     std::size_t piece_rows_ = 0;
     std::size_t tail_from_ = 0;  // the tail: rows [tail_from_, exposed_) of the file
     std::size_t exposed_ = 0;
+    mutable std::size_t first_changed_ = SIZE_MAX;
     mutable std::vector<std::size_t> starts_;  // first row of each piece, when fresh
     mutable bool starts_fresh_ = true;
     std::map<std::size_t, Line> overrides_;

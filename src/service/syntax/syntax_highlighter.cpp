@@ -320,6 +320,10 @@ SyntaxState SyntaxHighlighter::end_state(std::u32string_view line, SyntaxState s
     return tokenize(std::string_view(to_utf8(line)), state, false).state;
 }
 
+SyntaxState SyntaxHighlighter::end_state(std::string_view line, SyntaxState state) const {
+    return tokenize(line, state, false).state;
+}
+
 TokenizedLine SyntaxHighlighter::tokenize(std::string_view line, SyntaxState state,
                                           bool with_tokens) const {
     TokenizedLine out;

@@ -104,6 +104,8 @@ class SyntaxHighlighter {
     /// Only the state at the end of a line, as tokenize_line gives it, for lines that are not
     /// drawn: keywords, numbers and the like never change the state, so they are not looked for.
     SyntaxState end_state(std::u32string_view line, SyntaxState state) const;
+    /// The same for a line in UTF-8.
+    SyntaxState end_state(std::string_view line, SyntaxState state) const;
 
     /// (token type, color name) in the language's order.
     const std::vector<std::pair<TokenType, std::string>>& token_colors() const { return colors_; }

@@ -236,20 +236,15 @@ def run_editor(name, vlx, path, encoding, first_text):
 
 
 def background(pane, vlx, env, result, first_text):
-    """^B, then `vlx fg` to the first frame, in the same pane's shell-less process: ^B stops the
-    program; the time is taken until the state file is written and the process has stopped."""
-    state_dir = env["VELMORA_CONFIG_DIR"]
+    """^B until the state file is in place (it is renamed there whole), then `vlx fg` in a new
+    pane to its first frame. tmux continues a pane's program that stops, so the stop itself is
+    not waited for."""
+    state = os.path.join(env["VELMORA_CONFIG_DIR"], "velmora", "viewstate_obj.bin")
     start = time.perf_counter()
     pane.keys("C-b")
-    while time.perf_counter() - start < 60:
-        try:
-            with open(f"/proc/{pane.pid}/stat") as stat:
-                if stat.read().split()[2] == "T":
-                    break
-        except OSError:
-            break
+    while time.perf_counter() - start < 60 and not os.path.exists(state):
         time.sleep(POLL)
-    result["^B"] = time.perf_counter() - start
+    result["^B"] = time.perf_counter() - start if os.path.exists(state) else None
     resumed = Pane([vlx, "fg"], env)
     try:
         end = resumed.wait_for(lambda s: LAST_WORD in s or first_text in s, 60)
@@ -257,7 +252,6 @@ def background(pane, vlx, env, result, first_text):
         result["fg peak memory"] = resumed.peak_kib()
     finally:
         resumed.close()
-    del state_dir
 
 
 def cp_sync(path):

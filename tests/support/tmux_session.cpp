@@ -1,5 +1,6 @@
 #include "tmux_session.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -252,6 +253,17 @@ std::optional<int> TmuxSession::wait_exit(std::chrono::milliseconds timeout) {
 
 bool TmuxSession::running() const {
     return tmux({"display-message", "-p", "-t", std::string(PANE), "#{pane_dead}"}) != "1\n";
+}
+
+void TmuxSession::kill(int signal) {
+    const std::string pid = tmux({"display-message", "-p", "-t", std::string(PANE), "#{pane_pid}"});
+    if (pid.empty() || pid == "\n") return;
+    const auto process = static_cast<pid_t>(std::stol(pid));
+    ::kill(process, signal);
+    const auto deadline = Clock::now() + DEFAULT_WAIT;
+    while (running() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 std::string TmuxSession::last_screen() const {

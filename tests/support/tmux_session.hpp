@@ -92,6 +92,8 @@ class TmuxSession {
     std::optional<int> wait_exit(std::chrono::milliseconds timeout = DEFAULT_WAIT);
     /// Whether the program still runs.
     bool running() const;
+    /// Sends `signal` to the pane's program and waits (with a limit) until it is gone.
+    void kill(int signal);
 
     /// The last screen a wait saw, joined by line breaks, for assertion messages.
     std::string last_screen() const;

@@ -167,7 +167,8 @@ TEST(Document, RandomEditsMatchAPlainListOfRowsInEveryEncoding) {
         std::mt19937 random(1234);
         // More than the first reads and the read blocks take, so that rows come from several.
         std::string text = sample_text(random, 900, c.separators, c.final_end);
-        const bool narrow = std::string(c.encoding) == "latin-1" || std::string(c.encoding) == "cp1252";
+        const bool narrow =
+            std::string(c.encoding) == "latin-1" || std::string(c.encoding) == "cp1252";
         if (narrow) {
             // only characters the single-byte encodings hold
             Rows rows = reference_rows(text);
@@ -200,8 +201,8 @@ TEST(Document, RandomEditsMatchAPlainListOfRowsInEveryEncoding) {
         for (int step = 0; step < 400; ++step) {
             std::string what;
             random_step(random, document, rows, what);
-            expect_same(document, rows, std::string(c.name) + ", step " + std::to_string(step) +
-                                            " (" + what + ")");
+            expect_same(document, rows,
+                        std::string(c.name) + ", step " + std::to_string(step) + " (" + what + ")");
         }
         EXPECT_TRUE(written(document, "\n") == joined(rows, "\n")) << c.name;
         EXPECT_TRUE(written(document, "\r\n") == joined(rows, "\r\n")) << c.name;

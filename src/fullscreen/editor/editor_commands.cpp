@@ -101,12 +101,17 @@ bool run_editor_command(Editor& editor, const std::string& action) {
 std::size_t whole_characters(std::string_view text) {
     std::size_t end = text.size();
     std::size_t back = 0;
-    while (back < 3 && back < end && (static_cast<unsigned char>(text[end - 1 - back]) & 0xC0) == 0x80) {
+    while (back < 3 && back < end &&
+           (static_cast<unsigned char>(text[end - 1 - back]) & 0xC0) == 0x80) {
         ++back;
     }
     if (back == end) return end;
     const auto lead = static_cast<unsigned char>(text[end - 1 - back]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::size_t length = lead < 0x80    ? 1
+                               : lead >= 0xF0 ? 4
+                               : lead >= 0xE0 ? 3
+                               : lead >= 0xC0 ? 2
+                                              : 1;
     return length > back + 1 ? end - 1 - back : end;
 }
 

@@ -59,7 +59,8 @@ std::optional<Line> Editor::key_enter() {
 }
 
 bool Editor::join_with_next_row() {
-    if (cpos.row + 1 >= static_cast<long long>(window_content.size())) build_file_upto(cpos.row + 2);
+    if (cpos.row + 1 >= static_cast<long long>(window_content.size()))
+        build_file_upto(cpos.row + 2);
     if (cpos.row + 1 >= static_cast<long long>(window_content.size())) return false;
     Line next = window_content[cpos.row + 1];
     if (!next.empty()) window_content.edit(cpos.row) += next;
@@ -228,7 +229,8 @@ std::optional<Line> Editor::key_remove_chunk() {
             removed.push_back(U'\n');
         }
         removed += window_content[to.row].substr(0, to.col);
-        Line joined = window_content[from.row].substr(0, from.col) + window_content[to.row].substr(to.col);
+        Line joined =
+            window_content[from.row].substr(0, from.col) + window_content[to.row].substr(to.col);
         window_content.edit(from.row) = std::move(joined);
         window_content.erase(from.row + 1, to.row + 1);
     }
@@ -288,7 +290,8 @@ void Editor::add_chunk(const std::vector<Line>& rows) {
     spos = start;
     long long n = static_cast<long long>(rows.size());
     if (n <= 1) {
-        cpos = Position(start.row, start.col + (rows.empty() ? 0 : static_cast<long long>(rows[0].size())));
+        cpos = Position(start.row,
+                        start.col + (rows.empty() ? 0 : static_cast<long long>(rows[0].size())));
     } else {
         cpos = Position(start.row + n - 1, static_cast<long long>(rows.back().size()));
     }
@@ -323,10 +326,11 @@ void Editor::key_replace_search(const Line& replaced, const Line& replacement) {
     end.row = std::min(end.row, row_count() - 1);
     end.col = std::min(end.col, row_length(end.row));
     if (end.row == start.row) {
-        if (end.col > start.col) window_content.edit(start.row).erase(start.col, end.col - start.col);
+        if (end.col > start.col)
+            window_content.edit(start.row).erase(start.col, end.col - start.col);
     } else {
-        Line joined =
-            window_content[start.row].substr(0, start.col) + window_content[end.row].substr(end.col);
+        Line joined = window_content[start.row].substr(0, start.col) +
+                      window_content[end.row].substr(end.col);
         window_content.edit(start.row) = std::move(joined);
         window_content.erase(start.row + 1, end.row + 1);
     }

@@ -196,8 +196,8 @@ void EditorSyntax::update_rows(const RowAt& rows, const EndStateAt& end_state_at
             std::erase_if(cache_, [from](const auto& entry) { return entry.first >= from; });
         }
         if (checkpoints_.empty()) checkpoints_.push_back(NO_SYNTAX_STATE);
-        const std::size_t nearest = std::min(checkpoints_.size() - 1,
-                                             static_cast<std::size_t>(top_row / CHECKPOINT_ROWS));
+        const std::size_t nearest =
+            std::min(checkpoints_.size() - 1, static_cast<std::size_t>(top_row / CHECKPOINT_ROWS));
         start = static_cast<long long>(nearest) * CHECKPOINT_ROWS;
         state = checkpoints_[nearest];
     }

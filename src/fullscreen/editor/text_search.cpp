@@ -117,7 +117,8 @@ bool TextSearchIterator::parts_match_at(long long row, long long start) {
 
 void TextSearchIterator::pattern_found(const std::string& subject, std::size_t byte_start,
                                        std::size_t byte_end) {
-    std::u32string matched = to_u32(std::string_view(subject).substr(byte_start, byte_end - byte_start));
+    std::u32string matched =
+        to_u32(std::string_view(subject).substr(byte_start, byte_end - byte_start));
     s_len = static_cast<long long>(matched.size());
     s_rows.clear();
     empty_match_offset_ = (matched.empty() && offset_ == 0) ? 1 : 0;
@@ -148,7 +149,7 @@ std::optional<long long> TextSearchIterator::search_row_down(long long row, long
 }
 
 std::optional<long long> TextSearchIterator::search_row_up(long long row,
-                                                          std::optional<long long> col) {
+                                                           std::optional<long long> col) {
     const std::u32string& text = editor_.window_content[row];
     long long length = static_cast<long long>(text.size());
     if (col && *col < 0) return std::nullopt;
@@ -290,7 +291,8 @@ std::optional<Position> TextSearchIterator::step_down() {
             if (need == 0) {
                 editor_.build_file();
             } else {
-                auto steps = static_cast<long long>((need + SEARCH_LOAD_STEP - 1) / SEARCH_LOAD_STEP);
+                auto steps =
+                    static_cast<long long>((need + SEARCH_LOAD_STEP - 1) / SEARCH_LOAD_STEP);
                 editor_.build_file_upto(loaded + steps * SEARCH_LOAD_STEP);
             }
         } else {

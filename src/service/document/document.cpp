@@ -180,7 +180,8 @@ void Document::erase(std::size_t first, std::size_t last) {
         const Piece& piece = pieces_[k];
         if (piece.added) {
             // Removed rows are not shown again (undo inserts them anew): free their text.
-            for (std::size_t i = piece.first; i < piece.first + piece.count; ++i) Line().swap(added_[i]);
+            for (std::size_t i = piece.first; i < piece.first + piece.count; ++i)
+                Line().swap(added_[i]);
         } else {
             overrides_.erase(overrides_.lower_bound(piece.first),
                              overrides_.lower_bound(piece.first + piece.count));
@@ -268,9 +269,9 @@ void Document::write(std::string_view separator, const std::function<void(std::s
     };
     // Runs of the file's rows go out as the file has them when its line ends are the ones
     // written; otherwise row by row.
-    const bool copy_runs = source_ && source_->uniform_separators() &&
-                           (source_->first_separator().empty() ||
-                            source_->first_separator() == separator);
+    const bool copy_runs =
+        source_ && source_->uniform_separators() &&
+        (source_->first_separator().empty() || source_->first_separator() == separator);
     auto file_rows = [&](std::size_t from, std::size_t to) {
         auto it = overrides_.lower_bound(from);
         while (from < to) {
@@ -301,7 +302,8 @@ void Document::write(std::string_view separator, const std::function<void(std::s
     };
     for (const Piece& piece : pieces_) {
         if (piece.added) {
-            for (std::size_t i = piece.first; i < piece.first + piece.count; ++i) row_text(added_[i]);
+            for (std::size_t i = piece.first; i < piece.first + piece.count; ++i)
+                row_text(added_[i]);
         } else {
             file_rows(piece.first, piece.first + piece.count);
         }

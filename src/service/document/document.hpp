@@ -61,7 +61,9 @@ class Document {
 
     /// Shows more rows of the file until `rows` are shown; false when no more came.
     bool load_upto(std::size_t rows);
-    bool fully_loaded() const { return !source_ || (source_->at_end() && exposed_ == source_->rows()); }
+    bool fully_loaded() const {
+        return !source_ || (source_->at_end() && exposed_ == source_->rows());
+    }
     /// The file under the rows, if any.
     RowSource* source() const { return source_.get(); }
 

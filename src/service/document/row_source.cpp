@@ -100,7 +100,8 @@ void RowSource::index_upto(std::size_t rows) {
 bool RowSource::still_in_sync() {
     if (!regular_ || out_of_sync_) return !out_of_sync_;
     struct stat st {};
-    if (::fstat(input_.get(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) == size_at_open_ &&
+    if (::fstat(input_.get(), &st) == 0 &&
+        static_cast<std::uint64_t>(st.st_size) == size_at_open_ &&
         st.st_mtim.tv_sec == mtime_sec_ && st.st_mtim.tv_nsec == mtime_nsec_) {
         return true;
     }
@@ -158,7 +159,8 @@ bool RowSource::read_block(std::size_t size) {
             std::string rest =
                 input_tail_.substr(input_tail_.size() - std::min(held, input_tail_.size())) +
                 std::string(input);
-            std::string_view good = std::string_view(rest).substr(0, utf8::valid_prefix_length(rest));
+            std::string_view good =
+                std::string_view(rest).substr(0, utf8::valid_prefix_length(rest));
             if (kind_ == Kind::SPILL) io_posix::write_all(spill_.get(), good);
             scan(good);
         }
@@ -305,7 +307,8 @@ std::string_view RowSource::row(std::size_t row, bool strict) {
     if (row + 1 < index_.size() && !text.empty()) {
         if (text.back() == '\n') {
             text.remove_suffix(1);
-            if (ends_ == LineEnds::ANY && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+            if (ends_ == LineEnds::ANY && !text.empty() && text.back() == '\r')
+                text.remove_suffix(1);
         } else if (ends_ == LineEnds::ANY && text.back() == '\r') {
             text.remove_suffix(1);
         }
@@ -333,7 +336,8 @@ void RowSource::copy_rows(std::size_t first, std::size_t last,
     }
     std::string piece;
     for (std::uint64_t at = from; at < to;) {
-        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(to - at, LARGEST_READ));
+        const std::size_t size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(to - at, LARGEST_READ));
         read_at(fd, at, size, piece, true);
         if (piece.size() < size) throw IoError(ESTALE, std::string(OUT_OF_SYNC));
         write(piece);
@@ -355,12 +359,14 @@ std::size_t RowSource::find_row(std::string_view needle, std::size_t first, std:
         return low;
     };
     for (std::uint64_t at = from; at < to;) {
-        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(to - at, LARGEST_READ));
+        const std::size_t size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(to - at, LARGEST_READ));
         std::string_view piece = bytes(at, at + size, false);
         if (piece.size() < needle.size()) break;
         const void* hit = ::memmem(piece.data(), piece.size(), needle.data(), needle.size());
         if (hit != nullptr) {
-            return row_of(at + static_cast<std::uint64_t>(static_cast<const char*>(hit) - piece.data()));
+            return row_of(at +
+                          static_cast<std::uint64_t>(static_cast<const char*>(hit) - piece.data()));
         }
         if (at + size >= to) break;
         // The next piece starts early enough to see a match cut by this piece's end.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -110,7 +111,9 @@ void write_produced(int fd, const CopyingProducer& produce, const std::string& p
     auto copy = [&](int from, std::uint64_t offset, std::uint64_t length) {
         auto at = static_cast<loff_t>(offset);
         while (length > 0) {
-            const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30));
+            // In steps of a few megabytes: a signal (Ctrl+C, a kill) waits for the step under way.
+            const std::size_t step =
+                static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 23));
             ssize_t n = ::copy_file_range(from, &at, fd, nullptr, step, 0);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
@@ -201,10 +204,27 @@ void save_step(SaveStep step) {
     if (const auto& hook = save_step_hook()) hook(step);
 }
 
+bool process_runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+/// A process that ended and was not collected by its parent yet (it writes nothing any more).
+bool is_zombie(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return false;
+    char stat[256];
+    ssize_t n = ::read(file.get(), stat, sizeof stat - 1);
+    if (n <= 0) return false;
+    stat[n] = '\0';
+    // "pid (name) S ...": the state follows the name's closing parenthesis.
+    const char* close = std::strrchr(stat, ')');
+    return close != nullptr && close[1] == ' ' && (close[2] == 'Z' || close[2] == 'X');
+}
+
 /// Removes the temporary files that earlier saves of the same file left beside it when their
 /// process was killed before the rename: `prefix` + the process id + "-" + six characters, where
-/// that process no longer runs. A process that still runs may be saving right now; names of any
-/// other form are not ours and stay.
+/// that process no longer runs (or has ended and waits to be collected). A process that still runs
+/// may be saving right now; names of any other form are not ours and stay.
 void remove_stale_temporaries(const std::string& dir, const std::string& prefix) {
     DIR* folder = ::opendir(dir.c_str());
     if (folder == nullptr) return;
@@ -218,7 +238,7 @@ void remove_stale_temporaries(const std::string& dir, const std::string& prefix)
             dash > 9)
             continue;
         const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
-        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (pid <= 0 || (process_runs(pid) && !is_zombie(pid))) continue;
         ::unlinkat(::dirfd(folder), entry->d_name, 0);
     }
     ::closedir(folder);

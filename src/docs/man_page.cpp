@@ -90,7 +90,8 @@ void word_syntax_section(Page& page, bool repl) {
     page.paragraph(
         "Words of these forms are taken wherever they stand on the command line; a word that is "
         "no option, no such form and no existing file or pattern names a file to be written from "
-        "standard input.");
+        "standard input. The word -- ends the options: every word after it is a file name, "
+        "also one that starts with - or holds = or :.");
     for (const WordSyntaxRow& row : word_syntax()) {
         if (repl && !row.on_repl) continue;
         page.item(bold(row.form), std::string(row.detail));
@@ -205,9 +206,10 @@ void settings(Page& page) {
     }
 }
 
-void environment(Page& page) {
+void environment(Page& page, bool repl) {
     page.section("Environment");
     for (const EnvironmentVariable& variable : environment_variables()) {
+        if (!(repl ? variable.on_repl : variable.on_vlx)) continue;
         page.item(bold(variable.name), std::string(variable.meaning));
     }
 }
@@ -307,7 +309,7 @@ std::string man_page(bool repl) {
         tools(page);
     }
     settings(page);
-    environment(page);
+    environment(page, repl);
     files(page, repl);
     exit_status(page);
     footer(page, repl);

@@ -77,6 +77,16 @@ TEST(DebianPackage, UnpacksIntoAWorkingInstallation) {
     EXPECT_TRUE(changelog.out.starts_with("velmora (" + std::string(VELMORA_VERSION) + ") "))
         << changelog.out.substr(0, 80);
 
+    // One program: vlxs is a relative link to vlx, and started under that name it is the shell.
+    EXPECT_TRUE(fs::is_symlink(usr / "bin/vlxs"));
+    EXPECT_EQ(fs::read_symlink(usr / "bin/vlxs"), "vlx");
+    RunOptions piped;
+    piped.stdin_text = "hello\n";
+    RunResult shell = run_binary((usr / "bin/vlxs").string(), {"-n"}, piped);
+    EXPECT_EQ(shell.status, 0) << shell.err;
+    EXPECT_NE(shell.out.find(" REPL "), std::string::npos) << shell.out;
+    EXPECT_NE(shell.out.find(">>> hello\n1) hello\n"), std::string::npos) << shell.out;
+
     RunResult version = run_binary((usr / "bin/vlx").string(), {"-v"});
     EXPECT_EQ(version.status, 0) << version.err;
     EXPECT_NE(version.out.find("velmora " + std::string(VELMORA_VERSION) + " - from " +

@@ -73,6 +73,21 @@ against_plain() {  # label, vlx command, plain vlx command: the difference of th
         "$label" "${times[0]}" "${times[1]}" "$ms" "$mark"
 }
 
+against_cat() {  # label, vlx command, cat command: start-up held within 1 ms of cat's
+    local label=$1 json times ms mark
+    json=$(mktemp)
+    hyperfine -N --style none --runs 300 --warmup 20 --output=pipe --export-json "$json" \
+        "$2" "$3" > /dev/null 2> "$json.log" || { cat "$json.log" >&2; exit 2; }
+    rm -f "$json.log"
+    mapfile -t times < <(medians "$json")
+    rm -f "$json"
+    ms=$(python3 -c "import sys; print('%.2f' % ((float(sys.argv[1]) - float(sys.argv[2])) * 1000))" "${times[0]}" "${times[1]}")
+    mark=$(verdict "$ms" 1)
+    [ "$mark" = ok ] || status=1
+    printf "%-34s vlx %8.4f s   cat %8.4f s   +%s ms (at most 1 ms) %s\n" \
+        "$label" "${times[0]}" "${times[1]}" "$ms" "$mark"
+}
+
 startup() {  # label, limit in ms, command
     local json ms mark
     json=$(mktemp)
@@ -138,6 +153,8 @@ if wants 100k; then
     echo "== speed at 100 KB (medians, output to a pipe; within 2 ms of plain vlx) =="
     small_rows "$data/text_100k.txt" "$data/binary_100k.bin"
     startup "vlx SMALL (start-up)" 5 "$vlx $small"
+    head -c 1024 "$small" > "$data/one_kb.txt"
+    against_cat "vlx 1 KB FILE (start-up)" "$vlx $data/one_kb.txt" "cat $data/one_kb.txt"
 fi
 if wants 8m; then
     echo "== speed at 8 MB (medians of $runs runs, output to a pipe) =="

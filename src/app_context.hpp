@@ -26,7 +26,8 @@ struct AppContext {
     ConstDic const_dic = ConstDic::defaults();
     std::unique_ptr<ArgParser> arg_parser;
     Arguments u_args;
-    /// NO_COLOR is set and not empty: colors are off as with --nc (read with the colors).
+    /// NO_COLOR is set and not empty, or TERM is "dumb": colors are off as with --nc (read with
+    /// the colors).
     bool no_color_env = false;
     /// Colors are off for this run.
     bool colors_off() const;

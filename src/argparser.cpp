@@ -164,13 +164,28 @@ void ArgParser::reset_values() {
 void ArgParser::gen_arguments(const std::vector<std::string>& argv, bool delete_mode) {
     clear_values();
     bool echo = false;
+    bool names_only = false;
     for (std::size_t i = 1; i < argv.size(); ++i) {
         if (echo) {
             echo_args_.push_back(argv[i]);
+        } else if (names_only) {
+            add_file_name(argv[i]);
+        } else if (argv[i] == END_OF_OPTIONS) {
+            // As with cat, grep and xxd: every later word names a file, also "-n" or "a=b".
+            names_only = true;
         } else {
             echo = add_argument(argv[i], delete_mode);
         }
     }
+}
+
+void ArgParser::add_file_name(const std::string& word) {
+    if (word.empty()) {
+        unknown_files_.push_back(word);
+        return;
+    }
+    std::string w = expand_home(word);
+    if (!add_path_struct(w, true)) unknown_files_.push_back(w);
 }
 
 std::tuple<ArgList, std::vector<std::string>, std::string> ArgParser::get_arguments(
@@ -354,7 +369,7 @@ bool ArgParser::add_combined_options(const std::string& word, bool delete_mode) 
     return false;
 }
 
-bool ArgParser::add_path_struct(const std::string& word) {
+bool ArgParser::add_path_struct(const std::string& word, bool after_end_of_options) {
     if (word.find('\0') != std::string::npos) return false;
     std::string normalized = normalized_path(word);
     std::string literal = literal_path(word, normalized);
@@ -378,7 +393,7 @@ bool ArgParser::add_path_struct(const std::string& word) {
     check([](unsigned m) { return S_ISDIR(m); }, IS_DIR);
     // A web address with its scheme is no file-name pattern, even when its query holds a "?".
     bool url = word.find("://") != std::string::npos && is_valid_uri(word);
-    if (word[0] != '-' && has_pattern_chars(word) && !url) {
+    if ((after_end_of_options || word[0] != '-') && has_pattern_chars(word) && !url) {
         path_structs_.emplace_back(IS_PATTERN, word);
         recorded = true;
     }

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -20,6 +21,9 @@ using CustomCommands = std::vector<std::pair<std::string, std::vector<std::strin
 
 class ArgParser {
   public:
+    /// The word after which every word is a file name.
+    static constexpr std::string_view END_OF_OPTIONS = "--";
+
     enum PathKind { IS_FILE = 0, IS_DIR = 1, IS_PATTERN = 2 };
 
     ArgParser(std::string default_file_encoding = "utf-8", bool unicode_escaped_echo = true,
@@ -61,8 +65,11 @@ class ArgParser {
     /// Expands a custom command in place; nullopt when the word names none.
     std::optional<bool> add_custom_command(const std::string& word, bool delete_mode);
     bool add_combined_options(const std::string& word, bool delete_mode);
-    /// The path test: records the word as file, directory and/or pattern.
-    bool add_path_struct(const std::string& word);
+    /// The path test: records the word as file, directory and/or pattern. Before the end of
+    /// the options a word that starts with "-" is no pattern.
+    bool add_path_struct(const std::string& word, bool after_end_of_options = false);
+    /// A word after the end of the options: a path, or else a missing file name.
+    void add_file_name(const std::string& word);
     void add_query(Query query, bool delete_mode);
     void add_replacement(const std::string& text, bool delete_mode);
     /// Appends a directory entry or pattern hit to the files or directories.

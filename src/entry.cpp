@@ -6,11 +6,12 @@
 
 #include <functional>
 #include <new>
+#include <string_view>
 #include <system_error>
 
+#include "app_context.hpp"
 #include "const/argconstants.hpp"
 #include "const/build_info.hpp"
-#include "app_context.hpp"
 #include "processor/post_content.hpp"
 #include "repl.hpp"
 #include "run_sequence.hpp"
@@ -22,6 +23,8 @@
 namespace velmora {
 
 namespace {
+
+constexpr std::string_view REPL_PROGRAM_NAME = "vlxs";
 
 // The last words of a failing run: a standard error that is gone leaves nothing to report to.
 void write_stderr(std::string_view text) { io_posix::write_all(STDERR_FILENO, text); }
@@ -171,6 +174,20 @@ int entry_point(int argc, char** argv) {
     if (!load_program(argc, argv)) return load_failure_status();
     return run_in_scope(
         [](AppContext& ctx, TmpFileHelper& tmp_files) { handle_args(ctx, tmp_files); });
+}
+
+bool is_repl_name(const char* argv0) {
+    if (argv0 == nullptr) return false;
+    std::string_view name(argv0);
+    if (std::size_t slash = name.rfind('/'); slash != std::string_view::npos) {
+        name.remove_prefix(slash + 1);
+    }
+    return name == REPL_PROGRAM_NAME;
+}
+
+int program_entry_point(int argc, char** argv) {
+    return argc > 0 && is_repl_name(argv[0]) ? repl_entry_point(argc, argv)
+                                             : entry_point(argc, argv);
 }
 
 int repl_entry_point(int argc, char** argv) {

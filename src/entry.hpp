@@ -1,5 +1,6 @@
 #pragma once
-// The two program entries and the top-level failure handler.
+// The program entries (vlx and vlxs, one executable under two names) and the top-level failure
+// handler.
 
 namespace velmora {
 
@@ -7,5 +8,11 @@ namespace velmora {
 int entry_point(int argc, char** argv);
 /// `vlxs`: returns the process exit status.
 int repl_entry_point(int argc, char** argv);
+/// Whether a program started under this name (argv[0]) is the interactive shell: its last path
+/// component is "vlxs".
+bool is_repl_name(const char* argv0);
+/// The one program behind both names: `vlxs` (a link to `vlx`) is the interactive shell,
+/// every other name `vlx`.
+int program_entry_point(int argc, char** argv);
 
 }  // namespace velmora

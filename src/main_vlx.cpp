@@ -1,3 +1,3 @@
 #include "entry.hpp"
 
-int main(int argc, char** argv) { return velmora::entry_point(argc, argv); }
+int main(int argc, char** argv) { return velmora::program_entry_point(argc, argv); }

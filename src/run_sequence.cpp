@@ -45,9 +45,12 @@ long long file_size_of(const std::string& path) {
 void init_colors(AppContext& ctx) {
     bool strip_on_pipe = ctx.const_dic.boolean(DKW::STRIP_COLOR_ON_PIPE);
     // NO_COLOR (any value but the empty one) turns colors off as --nc does; no option asks
-    // for colors explicitly, so nothing overrides it. Settings keep their colors.
+    // for colors explicitly, so nothing overrides it. Settings keep their colors. A dumb
+    // terminal shows escape sequences as text, so TERM=dumb does the same, as in grep.
     const char* no_color_env = std::getenv(NO_COLOR_ENV.data());
-    ctx.no_color_env = no_color_env != nullptr && *no_color_env != '\0';
+    const char* term = std::getenv(TERM_ENV.data());
+    ctx.no_color_env = (no_color_env != nullptr && *no_color_env != '\0') ||
+                       (term != nullptr && term == DUMB_TERMINAL);
     bool no_color = ctx.colors_off();
     if (no_color || stream_closed(STDOUT_FILENO) || (!::isatty(STDOUT_FILENO) && strip_on_pipe)) {
         ctx.color_dic = ColorDic::empty();

@@ -10,6 +10,8 @@ namespace velmora {
 struct ExitStatusRow {
     std::string_view status;
     std::string_view situation;
+    bool on_vlx = true;   ///< listed in the manual of vlx
+    bool on_repl = true;  ///< listed in the manual of vlxs
 };
 
 const std::vector<ExitStatusRow>& exit_statuses();

@@ -29,9 +29,9 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 
 }  // namespace
 
-void write_doc_files(const std::filesystem::path& dir) {
-    write_file(dir / "vlx.1", man_page(false));
-    write_file(dir / "vlxs.1", man_page(true));
+void write_doc_files(const std::filesystem::path& dir, std::string_view date) {
+    write_file(dir / "vlx.1", man_page(false, date));
+    write_file(dir / "vlxs.1", man_page(true, date));
     std::filesystem::path completions = dir / "completions";
     write_file(completions / "bash" / "vlx", bash_completion());
     write_file(completions / "zsh" / "_vlx", zsh_completion());

@@ -12,6 +12,7 @@
 #include "const/exit_statuses.hpp"
 #include "const/word_syntax.hpp"
 #include "docs/key_names.hpp"
+#include "docs/man_examples.hpp"
 #include "docs/roff.hpp"
 #include "fullscreen/keys/tool_keys.hpp"
 #include "persistence/config.hpp"
@@ -31,11 +32,19 @@ class Page {
     void request(std::string_view line) {
         text_ += line;
         text_ += '\n';
+        after_heading_ = false;
     }
-    void section(std::string_view title) { request(".SH " + upper(title)); }
-    void subsection(std::string_view title) { request(".SS " + escape(title)); }
+    void section(std::string_view title) {
+        request(".SH " + upper(title));
+        after_heading_ = true;
+    }
+    void subsection(std::string_view title) {
+        request(".SS " + escape(title));
+        after_heading_ = true;
+    }
     void paragraph(std::string_view body) {
-        request(".PP");
+        // A heading starts a paragraph of its own; a .PP right after it is an empty one.
+        if (!after_heading_) request(".PP");
         request(escape(body));
     }
     /// A tagged paragraph: `tag` is already roff, `body` plain text.
@@ -55,6 +64,7 @@ class Page {
         return escape(out);
     }
     std::string text_;
+    bool after_heading_ = false;
 };
 
 std::string option_tag(const ArgConstant& row) {
@@ -87,10 +97,17 @@ void options(Page& page, bool repl) {
 
 void word_syntax_section(Page& page, bool repl) {
     page.section("Queries, ranges and cuts");
-    page.paragraph(
-        "Words of these forms are taken wherever they stand on the command line; a word that is "
-        "no option, no such form and no existing file or pattern names a file to be written from "
-        "standard input.");
+    if (repl) {
+        page.paragraph(
+            "Words of these forms are taken wherever they stand on the command line and in the "
+            "words of !add and !del.");
+    } else {
+        page.paragraph(
+            "Words of these forms are taken wherever they stand on the command line; a word that "
+            "is no option, no such form and no existing file or pattern names a file to be "
+            "written from standard input. The word -- ends the options: every word after it is a "
+            "file name, also one that starts with - or holds = or :.");
+    }
     for (const WordSyntaxRow& row : word_syntax()) {
         if (repl && !row.on_repl) continue;
         page.item(bold(row.form), std::string(row.detail));
@@ -205,9 +222,10 @@ void settings(Page& page) {
     }
 }
 
-void environment(Page& page) {
+void environment(Page& page, bool repl) {
     page.section("Environment");
     for (const EnvironmentVariable& variable : environment_variables()) {
+        if (!(repl ? variable.on_repl : variable.on_vlx)) continue;
         page.item(bold(variable.name), std::string(variable.meaning));
     }
 }
@@ -224,22 +242,42 @@ void files(Page& page, bool repl) {
     }
     page.item(bold(std::string(DEBUG_LOG_FILE)),
               "The debug log written by --debuglog, in the working directory.");
-    page.item(bold("/usr/share/velmora/signatures.json"),
-              "The byte signatures that -a uses to name file types (beside the program in "
-              "../share/velmora).");
+    if (!repl) {
+        page.item(bold("/usr/share/velmora/signatures.json"),
+                  "The byte signatures that -a uses to name file types (beside the program in "
+                  "../share/velmora).");
+    }
 }
 
-void exit_status(Page& page) {
+void exit_status(Page& page, bool repl) {
     page.section("Exit status");
-    for (const ExitStatusRow& row : exit_statuses())
-        page.item(bold(row.status), std::string(row.situation));
+    for (const ExitStatusRow& row : exit_statuses()) {
+        if (repl ? row.on_repl : row.on_vlx)
+            page.item(bold(row.status), std::string(row.situation));
+    }
 }
 
-void header(Page& page, bool repl) {
+void examples(Page& page, bool repl) {
+    page.section("Examples");
+    if (repl) {
+        page.paragraph(
+            "A session, after the two lines of greeting: each typed line is printed through "
+            "the active options, and !add changes them between lines (the line count goes on).");
+        page.request(".PP");
+        page.request(".EX");
+        for (std::string_view line : vlxs_session()) page.request(escape(line));
+        page.request(".EE");
+    }
+    for (const ManExample& example : repl ? vlxs_examples() : vlx_examples()) {
+        page.item(bold(example.command), std::string(example.meaning));
+    }
+}
+
+void header(Page& page, bool repl, std::string_view date) {
     std::string name = repl ? "vlxs" : "vlx";
     page.request(".\\\" Made by velmora-docgen from the program's own tables; do not edit.");
-    page.request(".TH " + std::string(repl ? "VLXS" : "VLX") + " 1 \"\" \"" + escape(PRODUCT_NAME) +
-                 " " + escape(VERSION) + "\" \"User Commands\"");
+    page.request(".TH " + std::string(repl ? "VLXS" : "VLX") + " 1 " + std::string(date) + " \"" +
+                 escape(PRODUCT_NAME) + " " + escape(VERSION) + "\" \"User Commands\"");
     page.section("Name");
     if (repl) {
         page.request(
@@ -286,18 +324,20 @@ void description(Page& page, bool repl) {
 
 void footer(Page& page, bool repl) {
     page.section("Bugs");
-    page.request("Report bugs at");
-    page.request(".UR " + escape(ISSUE_TRACKER_URL));
-    page.request(".UE .");
+    page.request("Report bugs at " + roff::italic(ISSUE_TRACKER_URL) + ".");
     page.section("See also");
-    page.request(repl ? ".BR vlx (1)" : ".BR vlxs (1)");
+    // The sibling program first, then the standard tools that do parts of the same job.
+    std::vector<std::string_view> pages{repl ? "vlx" : "vlxs", "cat", "grep", "less", "xxd", "git"};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        page.request(".BR " + escape(pages[i]) + " (1)" + (i + 1 < pages.size() ? "," : ""));
+    }
 }
 
 }  // namespace
 
-std::string man_page(bool repl) {
+std::string man_page(bool repl, std::string_view date) {
     Page page;
-    header(page, repl);
+    header(page, repl, date);
     description(page, repl);
     options(page, repl);
     word_syntax_section(page, repl);
@@ -307,9 +347,10 @@ std::string man_page(bool repl) {
         tools(page);
     }
     settings(page);
-    environment(page);
+    environment(page, repl);
     files(page, repl);
-    exit_status(page);
+    exit_status(page, repl);
+    examples(page, repl);
     footer(page, repl);
     return page.text();
 }

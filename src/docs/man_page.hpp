@@ -4,10 +4,12 @@
 // environment variables, the exit statuses and the keys of the full-screen tools.
 
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
-/// The page of vlx (`repl` false) or of vlxs (`repl` true), in roff with the man macros.
-std::string man_page(bool repl);
+/// The page of vlx (`repl` false) or of vlxs (`repl` true), in roff with the man macros; `date`
+/// (YYYY-MM-DD) goes into the title line.
+std::string man_page(bool repl, std::string_view date);
 
 }  // namespace velmora

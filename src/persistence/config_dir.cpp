@@ -49,7 +49,7 @@ std::filesystem::path config_root() {
 }  // namespace
 
 std::filesystem::path home_directory() {
-    std::string home = env_value("HOME");
+    std::string home = env_value(HOME_ENV);
     if (!home.empty()) return home;
     if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
         return pw->pw_dir;

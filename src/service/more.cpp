@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "const/environment.hpp"
 #include "const/escapecodes.hpp"
 #include "domain/errors.hpp"
 #include "service/io/interrupt.hpp"
@@ -39,8 +40,8 @@ long long env_number(const char* name) {
 
 /// Columns and lines of the terminal: COLUMNS/LINES first, then the terminal, else 80x24.
 std::pair<long long, long long> terminal_size() {
-    long long columns = env_number("COLUMNS");
-    long long lines = env_number("LINES");
+    long long columns = env_number(COLUMNS_ENV.data());
+    long long lines = env_number(LINES_ENV.data());
     if (columns == 0 || lines == 0) {
         winsize ws{};
         if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {

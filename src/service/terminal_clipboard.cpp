@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "const/environment.hpp"
 #include "service/format/base64.hpp"
 #include "service/io/io_posix.hpp"
 #include "service/io/output.hpp"
@@ -53,7 +54,7 @@ TerminalCopy copy_through_terminal(std::string_view text) {
     if (fd < 0) return TerminalCopy::NO_TERMINAL;
     TerminalCopy result = TerminalCopy::TOO_LARGE;
     if (text.size() <= TERMINAL_CLIPBOARD_LIMIT) {
-        const char* tmux = std::getenv("TMUX");
+        const char* tmux = std::getenv(TMUX_ENV.data());
         std::string sequence = osc52_sequence(text, tmux != nullptr && *tmux != '\0');
         // Content still buffered for the same terminal goes first, so that the sequence never
         // lands inside a character or an escape sequence of the output.

@@ -55,6 +55,49 @@ TEST(ArgParserE2E, AFileNamedLikeAnOptionIsTakenAsAFile) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST(ArgParserE2E, EveryWordAfterDoubleDashIsAFileName) {
+    test::TempDir dir;
+    dir.write("-n", "dash n\n");
+    dir.write("a=b", "equals\n");
+    dir.write("f=x", "query-like\n");
+    dir.write("--", "two dashes\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> same_as;  ///< the same files named by a path
+        std::string text;                  ///< a part of the output
+    } cases[] = {
+        {"option-like name", {"--", "-n"}, {"./-n"}, "dash n"},
+        {"name with =", {"--", "a=b"}, {"./a=b"}, "equals"},
+        {"query-like name", {"--", "f=x"}, {"./f=x"}, "query-like"},
+        {"options before it apply", {"-n", "--", "-n", "a=b"}, {"-n", "./-n", "./a=b"}, "1) "},
+        {"a second -- is a name", {"--", "--"}, {"./--"}, "two dashes"},
+    };
+    test::RunOptions options;
+    options.cwd = dir.path().string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunResult r = run_vlx(c.args, options);
+        test::RunResult expected = run_vlx(c.same_as, options);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, expected.out);
+        EXPECT_TRUE(contains(r.out, c.text)) << r.out;
+    }
+}
+
+TEST(ArgParserE2E, AMissingNameAfterDoubleDashIsWrittenFromStandardInput) {
+    test::TempDir dir;
+    test::RunOptions options;
+    options.cwd = dir.path().string();
+    options.stdin_text = "typed\n";
+    test::RunResult r = run_vlx({"--", "-q", "m=x"}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(contains(r.err, "Unknown argument")) << r.err;
+    EXPECT_EQ(dir.read("-q"), "typed\n");
+    EXPECT_EQ(dir.read("m=x"), "typed\n");
+}
+
 TEST(ArgParserE2E, InvalidMatchPatternEndsTheRun) {
     test::TempDir dir;
     std::string file = dir.write("notes.txt", "hello\n");

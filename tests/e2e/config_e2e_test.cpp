@@ -100,7 +100,7 @@ TEST_F(ConfigE2E, ColorOfAChangedKeyAppearsInTheOutput) {
     EXPECT_NE(r.out.find("\x1b[38;5;196m1)"), std::string::npos) << r.out;
 }
 
-TEST_F(ConfigE2E, NoColorTurnsColorsOffUnlessEmpty) {
+TEST_F(ConfigE2E, NoColorAndADumbTerminalTurnColorsOff) {
     dir_.write("notes.txt", "alpha\n");
     // Colors even through a pipe, so that the test sees them.
     write_config("[CONSTS]\nstrip_color_on_pipe = \"no\"\n");
@@ -109,10 +109,13 @@ TEST_F(ConfigE2E, NoColorTurnsColorsOffUnlessEmpty) {
         std::map<std::string, std::string> env;
         bool colored;
     } cases[] = {
-        {"unset", {}, true},
-        {"empty", {{"NO_COLOR", ""}}, true},
-        {"set", {{"NO_COLOR", "1"}}, false},
-        {"any value", {{"NO_COLOR", "no"}}, false},
+        {"unset", {{"TERM", "xterm"}}, true},
+        {"empty", {{"NO_COLOR", ""}, {"TERM", "xterm"}}, true},
+        {"set", {{"NO_COLOR", "1"}, {"TERM", "xterm"}}, false},
+        {"any value", {{"NO_COLOR", "no"}, {"TERM", "xterm"}}, false},
+        {"dumb terminal", {{"TERM", "dumb"}}, false},
+        {"empty TERM", {{"TERM", ""}}, true},
+        {"name containing dumb", {{"TERM", "dumb-ish"}}, true},
     };
     const std::string plain = vlx({"-n", "notes.txt", "find=ph", "--nc"}).out;
     ASSERT_EQ(plain.find('\x1b'), std::string::npos) << plain;

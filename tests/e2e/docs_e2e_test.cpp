@@ -11,6 +11,7 @@
 #include "const/defaultconstants.hpp"
 #include "const/environment.hpp"
 #include "const/word_syntax.hpp"
+#include "docs/man_examples.hpp"
 #include "docs/roff.hpp"
 #include "fullscreen/keys/tool_keys.hpp"
 #include "run_binary.hpp"
@@ -85,6 +86,112 @@ TEST(ManPage, ReplPageListsTheReplOptionsOnly) {
     for (const WordSyntaxRow& row : word_syntax()) {  // no line ranges in the REPL
         EXPECT_EQ(page.find(roff::bold(row.form)) != std::string::npos, row.on_repl) << row.form;
     }
+}
+
+TEST(ManPage, LintsWithoutAWarningInMandoc) {
+    std::string mandoc = program("mandoc");
+    if (mandoc.empty()) GTEST_SKIP() << "mandoc is not installed (Debian package mandoc)";
+    for (const char* page : {"vlx.1", "vlxs.1"}) {
+        // Style notes (long input lines) stay; anything from a warning up is a fault.
+        RunResult r = run_binary(mandoc, {"-Tlint", "-W", "warning", BUILD_DIR + "/" + page});
+        EXPECT_EQ(r.status, 0) << page;
+        EXPECT_EQ(r.out + r.err, "") << page;
+    }
+}
+
+TEST(ManPage, IsDatedWithTheLastCommit) {
+    std::string git = program("git");
+    if (git.empty()) GTEST_SKIP() << "git is not installed";
+    RunResult date = run_binary(git, {"-C", VELMORA_SOURCE_RES_DIR, "log", "-1", "--format=%cs"});
+    if (date.status != 0) GTEST_SKIP() << "the sources are not a git checkout";
+    ASSERT_EQ(date.out.size(), 11u) << date.out;
+    for (const auto& [page, title] : {std::pair{"vlx.1", "VLX"}, std::pair{"vlxs.1", "VLXS"}}) {
+        std::string expected = std::string(".TH ") + title + " 1 " + date.out.substr(0, 10) + " ";
+        EXPECT_NE(read_file(BUILD_DIR + "/" + page).find("\n" + expected), std::string::npos)
+            << page;
+    }
+}
+
+TEST(ManPage, EachPageNamesTheRelatedToolsAndHasExamples) {
+    for (const auto& [page, sibling] : {std::pair{"vlx.1", "vlxs"}, std::pair{"vlxs.1", "vlx"}}) {
+        const std::string text = read_file(BUILD_DIR + "/" + page);
+        EXPECT_NE(text.find(".SH EXAMPLES\n"), std::string::npos) << page;
+        for (const char* tool : {sibling, "cat", "grep", "less", "xxd", "git"}) {
+            EXPECT_NE(text.find(std::string(".BR ") + tool + " (1)"), std::string::npos)
+                << page << " " << tool;
+        }
+    }
+    const std::string page = read_file(BUILD_DIR + "/vlx.1");
+    for (const ManExample& example : vlx_examples()) {
+        EXPECT_NE(page.find(roff::bold(example.command)), std::string::npos) << example.command;
+    }
+}
+
+TEST(ManPage, ReplPageLeavesOutWhatOnlyVlxDoes) {
+    const std::string page = read_file(BUILD_DIR + "/vlxs.1");
+    for (const char* only_vlx : {"vlx fg", "signatures.json", "written from standard input",
+                                 "quit the pager", "FULL\\-SCREEN TOOLS"}) {
+        EXPECT_EQ(page.find(only_vlx), std::string::npos) << only_vlx;
+    }
+    EXPECT_NE(page.find("!exit"), std::string::npos);
+}
+
+/// Files named by the examples, in a folder of their own.
+void write_example_files(TempDir& dir) {
+    dir.write("notes.txt", "alpha\nbeta\ngamma\n");
+    std::string log;
+    for (int i = 0; i < 30; ++i) {
+        log += (i % 3 == 0 ? "ERROR disk " : "INFO ok error ") + std::to_string(i * 7) + "\n";
+    }
+    dir.write("app.log", log);
+    dir.write("data.json", "{\"name\":\"vlx\",\"tags\":[\"a\",\"b\"]}");
+    dir.write("image.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    dir.write("-n", "a file named like an option\n");
+}
+
+TEST(ManPage, EveryExampleThatPrintsRunsAsShown) {
+    std::string bash = program("bash");
+    if (bash.empty()) GTEST_SKIP() << "bash is not installed";
+    TempDir dir;
+    write_example_files(dir);
+    RunOptions options;
+    options.cwd = dir.path().string();
+    // The built programs come first on PATH, as the installed ones would.
+    const char* path = std::getenv("PATH");
+    options.env["PATH"] = BUILD_DIR + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+    std::vector<ManExample> all = vlx_examples();
+    all.insert(all.end(), vlxs_examples().begin(), vlxs_examples().end());
+    int run = 0;
+    for (const ManExample& example : all) {
+        if (!example.prints) continue;
+        SCOPED_TRACE(example.command);
+        RunResult r = run_binary(
+            bash, {"--norc", "--noprofile", "-c", std::string(example.command)}, options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out, "");
+        ++run;
+    }
+    EXPECT_GE(run, 10);
+}
+
+TEST(ManPage, TheReplSessionIsWhatVlxsShows) {
+    const std::vector<std::string_view>& session = vlxs_session();
+    ASSERT_EQ(session.front(), "$ vlxs");
+    RunOptions options;
+    std::string shown;
+    for (std::size_t i = 1; i < session.size(); ++i) {
+        if (session[i].starts_with(">>> "))
+            options.stdin_text += std::string(session[i].substr(4)) + "\n";
+        shown += std::string(session[i]) + "\n";
+    }
+    RunResult r = run_vlxs({}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    // Piped lines are echoed after the prompt, so the output reads as the terminal would.
+    std::size_t greeting = r.out.find('\n', r.out.find('\n') + 1);
+    ASSERT_NE(greeting, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(greeting + 1), shown);
 }
 
 TEST(ManPage, RendersThroughMan) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 
 #include "run_binary.hpp"
 #include "service/io/subprocess.hpp"
@@ -34,6 +36,25 @@ TEST(DebianPackage, UnpacksIntoAWorkingInstallation) {
     EXPECT_NE(depends.out.find("libc6"), std::string::npos) << depends.out;
     RunResult recommends = run_binary(dpkg_deb, {"-f", deb.string(), "Recommends"});
     EXPECT_EQ(recommends.out, "libcurl4, libssl3, git, xclip\n");
+    RunResult maintainer = run_binary(dpkg_deb, {"-f", deb.string(), "Maintainer"});
+    EXPECT_NE(maintainer.out.find('@'), std::string::npos) << maintainer.out;
+
+    std::string lintian = find_program("lintian").value_or("");
+    if (lintian.empty()) {
+        std::cout << "lintian is not installed (Debian package lintian): the package's policy "
+                     "checks are skipped\n";
+    } else {
+        RunResult lint = run_binary(lintian, {"--no-tag-display-limit", deb.string()}, slow);
+        // Errors and warnings only; informational tags (such as spellings inside the linked
+        // libraries) do not count.
+        std::string faults;
+        std::istringstream lines(lint.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("E: ") || line.starts_with("W: ")) faults += line + "\n";
+        }
+        EXPECT_EQ(faults, "");
+        EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
+    }
 
     TempDir root;
     RunResult unpacked = run_binary(dpkg_deb, {"-x", deb.string(), root.path().string()});
@@ -44,9 +65,27 @@ TEST(DebianPackage, UnpacksIntoAWorkingInstallation) {
           "share/man/man1/vlxs.1.gz", "share/bash-completion/completions/vlx",
           "share/bash-completion/completions/vlxs", "share/zsh/vendor-completions/_vlx",
           "share/fish/vendor_completions.d/vlx.fish",
-          "share/fish/vendor_completions.d/vlxs.fish"}) {
+          "share/fish/vendor_completions.d/vlxs.fish", "share/doc/velmora/copyright",
+          "share/doc/velmora/changelog.gz"}) {
         EXPECT_TRUE(fs::is_regular_file(usr / file)) << file;
     }
+    // The changelog's newest entry is the version being packaged.
+    std::string gzip = find_program("gzip").value_or("");
+    ASSERT_FALSE(gzip.empty());
+    RunResult changelog =
+        run_binary(gzip, {"-dc", (usr / "share/doc/velmora/changelog.gz").string()});
+    EXPECT_TRUE(changelog.out.starts_with("velmora (" + std::string(VELMORA_VERSION) + ") "))
+        << changelog.out.substr(0, 80);
+
+    // One program: vlxs is a relative link to vlx, and started under that name it is the shell.
+    EXPECT_TRUE(fs::is_symlink(usr / "bin/vlxs"));
+    EXPECT_EQ(fs::read_symlink(usr / "bin/vlxs"), "vlx");
+    RunOptions piped;
+    piped.stdin_text = "hello\n";
+    RunResult shell = run_binary((usr / "bin/vlxs").string(), {"-n"}, piped);
+    EXPECT_EQ(shell.status, 0) << shell.err;
+    EXPECT_NE(shell.out.find(" REPL "), std::string::npos) << shell.out;
+    EXPECT_NE(shell.out.find(">>> hello\n1) hello\n"), std::string::npos) << shell.out;
 
     RunResult version = run_binary((usr / "bin/vlx").string(), {"-v"});
     EXPECT_EQ(version.status, 0) << version.err;

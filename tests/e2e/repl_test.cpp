@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "run_binary.hpp"
+#include "temp_dir.hpp"
 
 namespace velmora::test {
 namespace {
@@ -15,6 +18,34 @@ RunResult session(const std::vector<std::string>& args, const std::string& input
     RunOptions o;
     o.stdin_text = input;
     return run_vlxs(args, o);
+}
+
+TEST(Repl, TheNameItIsStartedUnderChoosesTheShell) {
+    // One program: a link named vlxs is the shell, any other name is vlx (help without words).
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "in" / "vlxs");
+    const std::string help = run_vlx({}).out;
+    ASSERT_NE(help.find("Usage: vlx "), std::string::npos) << help;
+    struct Case {
+        const char* link;
+        bool shell;
+    } cases[] = {
+        {"vlxs", true},
+        {"vlx", false},
+        {"vlxs.old", false},
+        {"in/vlxs/vlx", false},  // only the last component of the name counts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::filesystem::path link = dir.path() / c.link;
+        std::filesystem::create_symlink(VLX_BIN, link);
+        RunOptions o;
+        o.stdin_text = "one\n";
+        RunResult r = run_binary(link.string(), {}, o);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, c.shell ? BANNER + ">>> one\none\n>>> " : help);
+    }
 }
 
 TEST(Repl, PipedLinesAreEchoedAndProcessed) {

@@ -119,6 +119,10 @@ TmuxSession::TmuxSession(const std::string& binary, const std::vector<std::strin
         {"VELMORA_UPDATE_URL", "off"},
     };
     for (const auto& [k, v] : options.env) env[k] = v;
+    for (const std::string& name : options.unset) {
+        env.erase(name);
+        command.insert(command.end(), {"-u", name});
+    }
     for (const auto& [k, v] : env) command.push_back(k + "=" + v);
     command.push_back(binary);
     command.insert(command.end(), args.begin(), args.end());

@@ -45,6 +45,8 @@ struct TmuxOptions {
     /// The program's working folder; the test's own when empty.
     std::string cwd;
     std::string term = "tmux-256color";
+    /// Variables removed from the program's environment (TERM included, whatever `term` says).
+    std::vector<std::string> unset;
 };
 
 class TmuxSession {

@@ -120,7 +120,10 @@ TEST_F(ArgParserRules, ClassifiesEachWordByTheFirstRuleThatApplies) {
         {{"-lE"}, "args=100:-l,400:-E"},
         {{"-E", "-l", "f=a", "t=1:2"}, "args=400:-E echo='-l f=a t=1:2'"},
         {{"-"}, "args=401:-"},
-        {{"--"}, "unknown=--"},
+        // the end of the options: every later word is a path or a missing file's name
+        {{"--"}, ""},
+        {{"--", "-n", "f=a", "--", "--echo", "x"}, "missing=-n,f=a,--,--echo,x"},
+        {{"-n", "--", "-x", "*.txt", "enc=x"}, "args=101:-n missing=enc=x files=-x,a.txt,b.txt"},
         {{"---x"}, "unknown=---x"},
         {{"-y"}, "unknown=-y"},
         {{"-é"}, "unknown=-é"},

@@ -82,7 +82,8 @@ class XServer {
             return;
         }
         pid_ = pid;
-        display_ = ":" + number.substr(0, number.find('\n'));
+        display_.assign(1, ':');
+        display_.append(number, 0, number.find('\n'));
     }
     ~XServer() { stop(); }
     void stop() {

@@ -683,7 +683,9 @@ TEST_F(HexEditorTest, FailedSaveKeepsEverythingAndAsksAgain) {
     EXPECT_TRUE(editor->running);
     EXPECT_TRUE(editor->unsaved_progress);
     EXPECT_EQ(editor->status_bar_size, 2);
-    std::system(("chattr -i '" + path + "' 2>/dev/null").c_str());
+    if (std::system(("chattr -i '" + path + "' 2>/dev/null").c_str()) != 0) {
+        // not immutable, or no chattr: nothing to undo
+    }
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
     script({"^Q", "y"});
     EXPECT_FALSE(editor->running);

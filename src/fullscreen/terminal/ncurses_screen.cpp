@@ -21,6 +21,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "const/environment.hpp"
 #include "domain/errors.hpp"
 #include "service/io/interrupt.hpp"
 #include "service/io/output.hpp"
@@ -126,6 +127,33 @@ bool terminal_gone(int fd) {
 
 constexpr wchar_t REPLACEMENT = 0xFFFD;
 
+/// Descriptions that ncurses-base installs everywhere and that nearly every terminal in use
+/// understands; without colors, but with cursor addressing and the usual keys.
+constexpr const char* BASIC_TERMINALS[] = {"vt220", "vt100", "ansi"};
+
+/// A screen for the terminal that TERM names. Where TERM is unset, empty or unknown to the
+/// terminal database, a basic description stands in (as nano does), and a note held for the
+/// end of the tool says which one.
+SCREEN* open_terminal() {
+    const char* term = std::getenv(TERM_ENV.data());
+    bool named = term != nullptr && *term != '\0';
+    // newterm reports a description it cannot find by returning null; it writes nothing to the
+    // terminal and does not end the program.
+    if (named) {
+        if (SCREEN* screen = newterm(nullptr, stdout, stdin)) return screen;
+    }
+    for (const char* basic : BASIC_TERMINALS) {
+        SCREEN* screen = newterm(basic, stdout, stdin);
+        if (screen == nullptr) continue;
+        logger.warning(named ? std::string("Unknown terminal type '") + term +
+                                   "'; the basic type " + basic + " was used."
+                             : std::string("TERM is unset or empty; the basic terminal type ") +
+                                   basic + " was used.");
+        return screen;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 struct NcursesScreen::State {
@@ -197,7 +225,7 @@ NcursesScreen::NcursesScreen() : state_(std::make_unique<State>()) {
 #if !NCURSES_EXT_FUNCS
     ::setenv("ESCDELAY", "25", 0);
 #endif
-    s.screen = newterm(nullptr, stdout, stdin);
+    s.screen = open_terminal();
     if (s.screen != nullptr) s.input = newpad(1, 1);
     if (s.screen == nullptr || s.input == nullptr) {
         if (s.screen != nullptr) {
@@ -206,7 +234,7 @@ NcursesScreen::NcursesScreen() : state_(std::make_unique<State>()) {
             s.screen = nullptr;
         }
         leave();
-        const char* term = std::getenv("TERM");
+        const char* term = std::getenv(TERM_ENV.data());
         throw TerminalUnavailable(std::string("Could not set up the terminal (TERM=") +
                                   (term != nullptr ? term : "") + ").");
     }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "const/colorconstants.hpp"
+#include "const/environment.hpp"
 #include "service/bytes/entropy.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/status/logger.hpp"
@@ -63,7 +64,7 @@ const std::string* entropy_color(int e) {
 }
 
 long long env_columns() {
-    const char* text = std::getenv("COLUMNS");
+    const char* text = std::getenv(COLUMNS_ENV.data());
     if (text == nullptr) return 0;
     char* end = nullptr;
     long long value = std::strtoll(text, &end, 10);

@@ -302,8 +302,9 @@ void replace_file_content(const std::string& path, const CopyingProducer& produc
     std::string base =
         target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
     // the name of the target, cut where it would not leave room for the rest within NAME_MAX
-    const std::string prefix =
-        "." + base.substr(0, std::min<std::size_t>(base.size(), 220)) + ".vlx-";
+    // Built by appends: GCC 12 takes "." + a temporary for an overlapping copy (-Wrestrict).
+    std::string prefix = ".";
+    prefix.append(base, 0, std::min<std::size_t>(base.size(), 220)).append(".vlx-");
     remove_stale_temporaries(dir, prefix);
     std::string temp =
         (dir == "/" ? "" : dir) + "/" + prefix + std::to_string(::getpid()) + "-XXXXXX";

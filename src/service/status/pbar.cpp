@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "const/environment.hpp"
 #include "const/escapecodes.hpp"
 #include "service/io/io_posix.hpp"
 
@@ -21,7 +22,7 @@ namespace {
 int terminal_columns() {
     struct winsize ws {};
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-    if (const char* env = std::getenv("COLUMNS")) {
+    if (const char* env = std::getenv(COLUMNS_ENV.data())) {
         int cols = std::atoi(env);
         if (cols > 0) return cols;
     }

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "const/environment.hpp"
+
 namespace velmora {
 
 namespace fs = std::filesystem;
@@ -43,7 +45,7 @@ std::string parent_of(const std::string& path) {
 }
 
 std::string home_directory() {
-    if (const char* home = std::getenv("HOME"); home != nullptr) return home;
+    if (const char* home = std::getenv(HOME_ENV.data()); home != nullptr) return home;
     if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
         return pw->pw_dir;
     }

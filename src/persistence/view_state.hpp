@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "service/io/io_posix.hpp"
 
@@ -27,6 +28,9 @@ inline constexpr const char* VIEW_TYPES[][2] = {
 /// A saved view: its kind, its fields and its kind's settings, and optionally a large text kept
 /// beside the JSON as raw bytes, so that neither saving nor loading holds it in memory.
 struct ViewRecord {
+    ViewRecord() = default;
+    explicit ViewRecord(std::string type) : view_type(std::move(type)) {}
+
     std::string view_type;
     nlohmann::json state = nlohmann::json::object();
     nlohmann::json class_state = nlohmann::json::object();

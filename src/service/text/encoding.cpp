@@ -548,6 +548,27 @@ namespace {
 /// The bytes of `text` in `encoding`, with the byte-order mark that the encoding's encoder starts
 /// with when `mark`. `bytes_before` and `chars_before` count the text encoded before this piece,
 /// so that a failure names its position in the whole text.
+/// Latin-1 without a converter, when every character has a byte (U+0000 to U+00FF); otherwise
+/// nothing, and the converter gives the result and its failure messages.
+std::optional<std::string> latin1_encoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            out.push_back(text[i]);
+        } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < text.size() &&
+                   (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+            out.push_back(static_cast<char>(((byte & 0x1F) << 6) |
+                                            (static_cast<unsigned char>(text[i + 1]) & 0x3F)));
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
 std::string encode_with(std::string_view text, std::string_view encoding, ErrorMode mode, bool mark,
                         std::size_t bytes_before = 0, std::size_t chars_before = 0) {
     const Codec& codec = resolve(encoding);
@@ -564,6 +585,9 @@ std::string encode_with(std::string_view text, std::string_view encoding, ErrorM
                    icu_encode(fixed_order_codec("UTF-32LE"), text, mode, chars_before);
         case CodecKind::ICU:
             break;
+    }
+    if (codec.icu_name == "ISO-8859-1") {
+        if (std::optional<std::string> bytes = latin1_encoded(text)) return std::move(*bytes);
     }
     return icu_encode(codec, text, mode, chars_before);
 }
@@ -687,6 +711,21 @@ void StreamDecoder::feed(std::string_view bytes, bool last, std::string& out) {
     }
     if (d.codec.kind == CodecKind::UTF8) {
         d.feed_utf8(bytes, last, out);
+        return;
+    }
+    if (d.codec.icu_name == "ISO-8859-1") {
+        // Every byte is the character of the same number: no converter needed, and no failure.
+        out.reserve(out.size() + bytes.size() + bytes.size() / 8);
+        for (char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x80) {
+                out.push_back(c);
+            } else {
+                out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+                out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+            }
+        }
+        d.offset += bytes.size();
         return;
     }
     d.sink->retarget(out);

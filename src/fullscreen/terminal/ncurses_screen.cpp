@@ -1,4 +1,4 @@
-// The only file of the program that talks to ncurses.
+// The ncurses back end of the screen; with terminal_database.cpp, the only code that talks to ncurses.
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
 
@@ -23,6 +23,7 @@
 
 #include "const/environment.hpp"
 #include "domain/errors.hpp"
+#include "fullscreen/terminal/terminal_database.hpp"
 #include "service/io/interrupt.hpp"
 #include "service/io/output.hpp"
 #include "service/status/logger.hpp"
@@ -137,9 +138,9 @@ constexpr const char* BASIC_TERMINALS[] = {"vt220", "vt100", "ansi"};
 SCREEN* open_terminal() {
     const char* term = std::getenv(TERM_ENV.data());
     bool named = term != nullptr && *term != '\0';
-    // newterm reports a description it cannot find by returning null; it writes nothing to the
-    // terminal and does not end the program.
-    if (named) {
+    // The description is looked up first on its own: a newterm that fails to find it keeps
+    // memory it never gives back, where a failed lookup keeps none.
+    if (named && terminal_is_known(term)) {
         if (SCREEN* screen = newterm(nullptr, stdout, stdin)) return screen;
     }
     for (const char* basic : BASIC_TERMINALS) {

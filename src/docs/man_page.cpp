@@ -238,7 +238,8 @@ void files(Page& page, bool repl) {
     if (!repl) {
         page.item(bold(std::string(VIEW_STATE_FILE_NAME)),
                   "The view saved by ^B in a full-screen tool, in the configuration directory "
-                  "(a JSON document); \"vlx fg\" reads it.");
+                  "(a JSON record on its first line, for the text editor followed by its text "
+                  "as raw bytes); \"vlx fg\" reads it.");
     }
     page.item(bold(std::string(DEBUG_LOG_FILE)),
               "The debug log written by --debuglog, in the working directory.");

@@ -57,7 +57,9 @@ bool save_view_state(const ViewRecord& record) {
                     write("\n");
                     record.write_content(write, copy);
                 },
-                io_posix::ReplaceOptions{});
+                // The text may be copied from the state file itself (a resumed view sent back):
+                // never written in place, which would cut it before it is copied.
+                io_posix::ReplaceOptions{"", false});
             return true;
         }
         if (std::error_code error = write_file_atomically(path, text)) {

@@ -95,6 +95,36 @@ TEST_F(ViewStateTest, AFileNotYetReadIsSavedWhole) {
     EXPECT_EQ(saved, text);
 }
 
+TEST_F(ViewStateTest, AResumedViewSentBackKeepsItsTextAndOldStateFilesStillLoad) {
+    std::string path = dir.write("f.txt", "alpha\nbeta\r\n\ngamma");
+    Editor editor({{path, "f.txt"}});
+    editor.window_content.edit(0) = U"xalpha";
+    // The resumed view reads its text from the state file; sending it back copies that text
+    // into the next state file, which replaces the one it is read from.
+    std::unique_ptr<Editor> resumed = Editor::from_record(through_file(editor.view_record()));
+    resumed->window_content.edit(3) = U"gamma!";
+    std::unique_ptr<Editor> again = Editor::from_record(through_file(resumed->view_record()));
+    ASSERT_EQ(again->window_content.size(), 4u);
+    EXPECT_EQ(again->window_content[0], U"xalpha");
+    EXPECT_EQ(again->window_content[1], U"beta");
+    EXPECT_EQ(again->window_content[3], U"gamma!");
+
+    // A state file of the first form: the text inside the JSON record.
+    ViewRecord old = resumed->view_record();
+    old.write_content = nullptr;
+    old.state["window_content"] = "one\ntwo";
+    std::unique_ptr<Editor> from_old = Editor::from_record(through_file(old));
+    ASSERT_EQ(from_old->window_content.size(), 2u);
+    EXPECT_EQ(from_old->window_content[1], U"two");
+
+    // A damaged text after the record is refused, not shown.
+    ASSERT_TRUE(save_view_state(resumed->view_record()));
+    std::ofstream(view_state_path(), std::ios::app | std::ios::binary) << "\xff\xfe";
+    std::optional<ViewRecord> damaged = load_view_state();
+    ASSERT_TRUE(damaged.has_value());
+    EXPECT_THROW(Editor::from_record(*damaged), InvalidViewState);
+}
+
 TEST_F(ViewStateTest, HexEditorKeepsItsEditsAndItsWidth) {
     std::string content;
     for (int i = 0; i < 40; ++i) content.push_back(static_cast<char>(i));

@@ -58,34 +58,29 @@ compare() {  # label, allowed ratio, vlx command, reference command (both run wi
         "$label" "${times[0]}" "${times[1]}" "$ratio" "$limit" "$mark"
 }
 
-against_plain() {  # label, vlx command, plain vlx command: the difference of the medians
+# label, vlx command, other command, the other's name, limit in ms, runs, warmup runs: the
+# difference of the medians, held within the limit
+against() {
     local label=$1 json times ms mark
     json=$(mktemp)
-    hyperfine -N --style none --runs $((runs * 4)) --warmup 3 --output=pipe --export-json "$json" \
+    hyperfine -N --style none --runs "$6" --warmup "$7" --output=pipe --export-json "$json" \
         "$2" "$3" > /dev/null 2> "$json.log" || { cat "$json.log" >&2; exit 2; }
     rm -f "$json.log"
     mapfile -t times < <(medians "$json")
     rm -f "$json"
     ms=$(python3 -c "import sys; print('%.2f' % ((float(sys.argv[1]) - float(sys.argv[2])) * 1000))" "${times[0]}" "${times[1]}")
-    mark=$(verdict "$ms" 2)
+    mark=$(verdict "$ms" "$5")
     [ "$mark" = ok ] || status=1
-    printf "%-34s vlx %8.4f s   plain vlx %8.4f s   +%s ms (at most 2 ms) %s\n" \
-        "$label" "${times[0]}" "${times[1]}" "$ms" "$mark"
+    printf "%-34s vlx %8.4f s   %s %8.4f s   +%s ms (at most %s ms) %s\n" \
+        "$label" "${times[0]}" "$4" "${times[1]}" "$ms" "$5" "$mark"
+}
+
+against_plain() {  # label, vlx command, plain vlx command
+    against "$1" "$2" "$3" "plain vlx" 2 $((runs * 4)) 3
 }
 
 against_cat() {  # label, vlx command, cat command: start-up held within 1 ms of cat's
-    local label=$1 json times ms mark
-    json=$(mktemp)
-    hyperfine -N --style none --runs 300 --warmup 20 --output=pipe --export-json "$json" \
-        "$2" "$3" > /dev/null 2> "$json.log" || { cat "$json.log" >&2; exit 2; }
-    rm -f "$json.log"
-    mapfile -t times < <(medians "$json")
-    rm -f "$json"
-    ms=$(python3 -c "import sys; print('%.2f' % ((float(sys.argv[1]) - float(sys.argv[2])) * 1000))" "${times[0]}" "${times[1]}")
-    mark=$(verdict "$ms" 1)
-    [ "$mark" = ok ] || status=1
-    printf "%-34s vlx %8.4f s   cat %8.4f s   +%s ms (at most 1 ms) %s\n" \
-        "$label" "${times[0]}" "${times[1]}" "$ms" "$mark"
+    against "$1" "$2" "$3" cat 1 300 20
 }
 
 startup() {  # label, limit in ms, command

@@ -40,14 +40,21 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 std::string program(const std::string& name) { return find_program(name).value_or(""); }
 
-TEST(ManPage, FormatsWithoutAnyWarning) {
-    std::string groff = program("groff");
-    if (groff.empty()) GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
+/// Runs `checker args... page` on both pages: each must pass with nothing said.
+void expect_pages_pass(const std::string& checker, const std::vector<std::string>& args) {
     for (const char* page : {"vlx.1", "vlxs.1"}) {
-        RunResult r = run_binary(groff, {"-man", "-ww", "-z", BUILD_DIR + "/" + page});
+        std::vector<std::string> words = args;
+        words.push_back(BUILD_DIR + "/" + page);
+        RunResult r = run_binary(checker, words);
         EXPECT_EQ(r.status, 0) << page;
         EXPECT_EQ(r.out + r.err, "") << page;
     }
+}
+
+TEST(ManPage, FormatsWithoutAnyWarning) {
+    std::string groff = program("groff");
+    if (groff.empty()) GTEST_SKIP() << "groff is not installed (Debian package groff-base)";
+    expect_pages_pass(groff, {"-man", "-ww", "-z"});
 }
 
 TEST(ManPage, ListsEveryOptionFormWordKeySettingAndVariable) {
@@ -91,12 +98,8 @@ TEST(ManPage, ReplPageListsTheReplOptionsOnly) {
 TEST(ManPage, LintsWithoutAWarningInMandoc) {
     std::string mandoc = program("mandoc");
     if (mandoc.empty()) GTEST_SKIP() << "mandoc is not installed (Debian package mandoc)";
-    for (const char* page : {"vlx.1", "vlxs.1"}) {
-        // Style notes (long input lines) stay; anything from a warning up is a fault.
-        RunResult r = run_binary(mandoc, {"-Tlint", "-W", "warning", BUILD_DIR + "/" + page});
-        EXPECT_EQ(r.status, 0) << page;
-        EXPECT_EQ(r.out + r.err, "") << page;
-    }
+    // Style notes (long input lines) stay; anything from a warning up is a fault.
+    expect_pages_pass(mandoc, {"-Tlint", "-W", "warning"});
 }
 
 TEST(ManPage, IsDatedWithTheLastCommit) {

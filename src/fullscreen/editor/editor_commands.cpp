@@ -22,6 +22,7 @@
 #include "service/text/char_class.hpp"
 #include "service/text/encoding.hpp"
 #include "service/text/utf32.hpp"
+#include "service/text/utf8.hpp"
 
 namespace velmora {
 
@@ -102,7 +103,7 @@ std::size_t whole_characters(std::string_view text) {
     std::size_t end = text.size();
     std::size_t back = 0;
     while (back < 3 && back < end &&
-           (static_cast<unsigned char>(text[end - 1 - back]) & 0xC0) == 0x80) {
+           utf8::is_continuation(static_cast<unsigned char>(text[end - 1 - back]))) {
         ++back;
     }
     if (back == end) return end;

@@ -117,14 +117,18 @@ std::unique_ptr<Editor> Editor::from_record(const ViewRecord& record) {
     } else if (record.write_content) {
         // A record made in this process, not read from a file.
         std::string text;
-        record.write_content(
-            [&text](std::string_view piece) { text += piece; },
-            [&text](int fd, std::uint64_t offset, std::uint64_t length) {
-                std::string piece(static_cast<std::size_t>(length), '\0');
-                piece.resize(static_cast<std::size_t>(std::max<ssize_t>(
-                    0, ::pread(fd, piece.data(), piece.size(), static_cast<off_t>(offset)))));
-                text += piece;
-            });
+        record.write_content([&text](std::string_view piece) { text += piece; },
+                             [&text](int fd, std::uint64_t offset, std::uint64_t length) {
+                                 // A range of the file the rows came from, read whole.
+                                 const std::size_t at = text.size();
+                                 text.resize(at + static_cast<std::size_t>(length));
+                                 for (std::size_t got = 0; got < length;) {
+                                     ssize_t n = ::pread(fd, text.data() + at + got, length - got,
+                                                         static_cast<off_t>(offset + got));
+                                     if (n <= 0) throw InvalidViewState("the text cannot be read");
+                                     got += static_cast<std::size_t>(n);
+                                 }
+                             });
         e.window_content.open(RowSource::of_text(std::move(text), LineEnds::LF_ONLY));
     } else if (s.contains("window_content") && s.at("window_content").is_string()) {
         // A state file of the first version: the text inside the JSON document.

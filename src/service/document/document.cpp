@@ -261,9 +261,12 @@ void Document::write(std::string_view separator, const std::function<void(std::s
         if (!buffer.empty()) out(buffer);
         buffer.clear();
     };
-    auto row_text = [&](const Line& text) {
+    auto separate = [&] {
         if (!first_row) buffer += separator;
         first_row = false;
+    };
+    auto row_text = [&](const Line& text) {
+        separate();
         buffer += to_utf8(text);
         if (buffer.size() >= WRITE_PIECE) flush();
     };
@@ -278,14 +281,12 @@ void Document::write(std::string_view separator, const std::function<void(std::s
             const std::size_t stop = it != overrides_.end() && it->first < to ? it->first : to;
             if (from < stop) {
                 if (copy_runs) {
-                    if (!first_row) buffer += separator;
-                    first_row = false;
+                    separate();
                     flush();
                     source_->copy_rows(from, stop, out, copy);
                 } else {
                     for (std::size_t r = from; r < stop; ++r) {
-                        if (!first_row) buffer += separator;
-                        first_row = false;
+                        separate();
                         buffer += source_->row(r, true);
                         if (buffer.size() >= WRITE_PIECE) flush();
                     }

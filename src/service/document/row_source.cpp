@@ -37,17 +37,10 @@ std::unique_ptr<RowSource> RowSource::open_file(const std::string& path,
     std::unique_ptr<RowSource> source(new RowSource());
     // The encoding is looked at first: an unknown name is the failure even for a missing file.
     source->decoder_ = std::make_unique<StreamDecoder>(encoding, ErrorMode::STRICT);
-    source->encoding_ = std::string(encoding);
     source->utf8_ = is_utf8_name(encoding);
     source->input_.reset(io_posix::open_read_descriptor(path.c_str()));
     if (source->input_.get() < 0) throw io_posix::os_error(errno, path);
-    struct stat st {};
-    if (::fstat(source->input_.get(), &st) == 0 && S_ISREG(st.st_mode)) {
-        source->regular_ = true;
-        source->size_at_open_ = static_cast<std::uint64_t>(st.st_size);
-        source->mtime_sec_ = st.st_mtim.tv_sec;
-        source->mtime_nsec_ = st.st_mtim.tv_nsec;
-    }
+    source->note_file_state();
     source->kind_ = source->utf8_ && source->regular_ ? Kind::FILE : Kind::SPILL;
     source->index_.push(0);
     return source;
@@ -57,19 +50,12 @@ std::unique_ptr<RowSource> RowSource::open_section(io_posix::FileDescriptor file
                                                    std::uint64_t offset, LineEnds ends) {
     std::unique_ptr<RowSource> source(new RowSource());
     source->decoder_ = std::make_unique<StreamDecoder>("utf-8", ErrorMode::STRICT);
-    source->encoding_ = "utf-8";
     source->utf8_ = true;
     source->ends_ = ends;
     source->base_ = offset;
     source->input_ = std::move(file);
-    struct stat st {};
-    if (::fstat(source->input_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        throw IoError(EINVAL, "not a regular file");
-    }
-    source->regular_ = true;
-    source->size_at_open_ = static_cast<std::uint64_t>(st.st_size);
-    source->mtime_sec_ = st.st_mtim.tv_sec;
-    source->mtime_nsec_ = st.st_mtim.tv_nsec;
+    source->note_file_state();
+    if (!source->regular_) throw IoError(EINVAL, "not a regular file");
     source->kind_ = Kind::FILE;
     source->index_.push(0);
     return source;
@@ -85,6 +71,15 @@ std::unique_ptr<RowSource> RowSource::of_text(std::string text, LineEnds ends) {
 }
 
 RowSource::~RowSource() = default;
+
+void RowSource::note_file_state() {
+    struct stat st {};
+    if (::fstat(input_.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    regular_ = true;
+    size_at_open_ = static_cast<std::uint64_t>(st.st_size);
+    mtime_sec_ = st.st_mtim.tv_sec;
+    mtime_nsec_ = st.st_mtim.tv_nsec;
+}
 
 void RowSource::index_upto(std::size_t rows) {
     if (kind_ == Kind::TEXT && !at_end_) {

@@ -94,6 +94,8 @@ class RowSource {
     void add_row_start(std::uint64_t start, std::string_view separator);
     void finish_input();
     void stop(std::string message);
+    /// Notes whether the input is a regular file, and its size and modification time.
+    void note_file_state();
     bool still_in_sync();
     std::uint64_t row_begin(std::size_t row) const { return index_[row]; }
     std::uint64_t row_limit(std::size_t row) const;
@@ -108,7 +110,6 @@ class RowSource {
     io_posix::FileDescriptor spill_;
     std::unique_ptr<StreamDecoder> decoder_;
     bool utf8_ = false;
-    std::string encoding_;
     std::uint64_t input_read_ = 0;  // bytes read from the input so far
     std::string input_tail_;        // its last bytes: a character cut by the block's end
     bool regular_ = false;

@@ -15,7 +15,7 @@
 #include "processor/startup.hpp"
 #include "processor/transformations.hpp"
 #include "run_sequence.hpp"
-#include "service/clipboard.hpp"
+#include "service/clipboard/clipboard.hpp"
 #include "service/format/base64.hpp"
 #include "service/io/interrupt.hpp"
 #include "service/io/io_helper.hpp"

@@ -9,7 +9,7 @@
 
 #include "const/argconstants.hpp"
 #include "processor/debug_banner.hpp"
-#include "service/clipboard.hpp"
+#include "service/clipboard/clipboard.hpp"
 #include "service/io/output.hpp"
 #include "service/lru_cache.hpp"
 #include "service/query/ansi_line.hpp"

@@ -17,7 +17,7 @@
 #include "service/number/converter.hpp"
 #include "service/bytes/display_chars.hpp"
 #include "service/format/formatter.hpp"
-#include "service/clipboard.hpp"
+#include "service/clipboard/clipboard.hpp"
 #include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/more.hpp"

@@ -5,7 +5,7 @@
 
 #include "pty_session.hpp"
 #include "service/format/base64.hpp"
-#include "service/terminal_clipboard.hpp"
+#include "service/clipboard/terminal_clipboard.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora::test {

@@ -1,4 +1,4 @@
-#include "service/clipboard.hpp"
+#include "service/clipboard/clipboard.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "service/io/subprocess.hpp"
-#include "service/terminal_clipboard.hpp"
+#include "service/clipboard/terminal_clipboard.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {

@@ -16,7 +16,7 @@
 #include "fullscreen/prompts/help_screen.hpp"
 #include "fullscreen/terminal/recording_screen.hpp"
 #include "screen_keys.hpp"
-#include "service/clipboard.hpp"
+#include "service/clipboard/clipboard.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/utf32.hpp"
 #include "temp_dir.hpp"

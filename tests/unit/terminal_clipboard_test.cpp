@@ -1,4 +1,4 @@
-#include "service/terminal_clipboard.hpp"
+#include "service/clipboard/terminal_clipboard.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "service/clipboard.hpp"
+#include "service/clipboard/clipboard.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {

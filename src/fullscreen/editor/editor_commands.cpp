@@ -15,7 +15,7 @@
 #include "fullscreen/prompts/prompt_input.hpp"
 #include "fullscreen/prompts/prompt_runner.hpp"
 #include "fullscreen/prompts/tool_questions.hpp"
-#include "service/clipboard.hpp"
+#include "service/clipboard/clipboard.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/io/io_posix.hpp"
 #include "service/status/logger.hpp"

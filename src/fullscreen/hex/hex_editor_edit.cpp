@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "fullscreen/hex/hex_editor.hpp"
-#include "service/clipboard.hpp"
+#include "service/clipboard/clipboard.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/utf32.hpp"
 

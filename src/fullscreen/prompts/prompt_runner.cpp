@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "service/clipboard.hpp"
+#include "service/clipboard/clipboard.hpp"
 #include "service/text/char_class.hpp"
 #include "service/text/utf32.hpp"
 

@@ -1,4 +1,4 @@
-#include "service/clipboard.hpp"
+#include "service/clipboard/clipboard.hpp"
 
 #include <array>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "service/io/executable_path.hpp"
 #include "service/io/subprocess.hpp"
 #include "service/status/logger.hpp"
-#include "service/terminal_clipboard.hpp"
+#include "service/clipboard/terminal_clipboard.hpp"
 #include "service/text/encoding.hpp"
 
 namespace velmora {

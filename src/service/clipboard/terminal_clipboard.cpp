@@ -1,4 +1,4 @@
-#include "service/terminal_clipboard.hpp"
+#include "service/clipboard/terminal_clipboard.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

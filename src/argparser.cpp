@@ -11,6 +11,7 @@
 #include "service/text/path_forms.hpp"
 #include "service/io/path_glob.hpp"
 #include "service/text/text_escapes.hpp"
+#include "service/text/utf8_codec.hpp"
 #include "web/url_validation.hpp"
 
 namespace velmora {
@@ -100,21 +101,8 @@ std::string unescape_commas(std::string_view s) {
 /// The characters of a word (UTF-8 sequences; a byte that is no valid UTF-8 stands alone).
 std::vector<std::string> characters(std::string_view word) {
     std::vector<std::string> chars;
-    std::size_t i = 0;
-    while (i < word.size()) {
-        unsigned char b = static_cast<unsigned char>(word[i]);
-        std::size_t len = b < 0x80           ? 1
-                          : (b >> 5) == 0x6  ? 2
-                          : (b >> 4) == 0xE  ? 3
-                          : (b >> 3) == 0x1E ? 4
-                                             : 1;
-        if (i + len > word.size()) len = 1;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((static_cast<unsigned char>(word[i + k]) & 0xC0) != 0x80) {
-                len = 1;
-                break;
-            }
-        }
+    for (std::size_t i = 0; i < word.size();) {
+        std::size_t len = utf8::escaped_char_length(word, i);
         chars.emplace_back(word.substr(i, len));
         i += len;
     }

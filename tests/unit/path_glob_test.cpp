@@ -55,6 +55,17 @@ TEST(MatchName, ShellPatternRules) {
         {"x-y", "x[--.]y", true},
         {"a.b", "a[.]b", true},
         {"a/b", "a*b", true},
+        // Bytes that are no UTF-8 count one character each, as names read with surrogate
+        // escapes do: an overlong form, an encoded surrogate, a value past U+10FFFF, a cut
+        // sequence.
+        {"\xC0\x80", "??", true},
+        {"\xC0\x80", "?", false},
+        {"\xED\xA0\x80", "???", true},
+        {"\xF4\x90\x80\x80", "????", true},
+        {"\xF5\x80\x80\x80", "????", true},
+        {"a\xE2\x82", "a??", true},
+        {"\xFF", "[\xFF]", true},
+        {"\xFE", "[\xFF]", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(match_name(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;

@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "service/text/utf8_codec.hpp"
+
 namespace velmora {
 
 namespace {
@@ -14,34 +16,6 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // One pattern component, compiled. Names and patterns are read as code points; a byte that is no
 // valid UTF-8 stands for itself (mapped into a range that no real character uses).
-
-std::vector<char32_t> code_points(std::string_view s) {
-    std::vector<char32_t> out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        std::size_t len = b < 0x80           ? 1
-                          : (b >> 5) == 0x6  ? 2
-                          : (b >> 4) == 0xE  ? 3
-                          : (b >> 3) == 0x1E ? 4
-                                             : 0;
-        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = len != 0 && i + len <= s.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            unsigned char t = static_cast<unsigned char>(s[i + k]);
-            if ((t & 0xC0) != 0x80) ok = false;
-            c = (c << 6) | (t & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(0xDC00 + b);
-            ++i;
-            continue;
-        }
-        out.push_back(c);
-        i += len;
-    }
-    return out;
-}
 
 struct Token {
     enum Kind { CHAR, ANY, STAR, SET, NEVER } kind;
@@ -76,7 +50,7 @@ using Chunk = std::vector<char32_t>;
 /// A bracket expression from just after "[" to its closing "]" (exclusive), split into chunks at
 /// the range hyphens: the last character of one chunk and the first of the next bound a range;
 /// every other character is a member. Ranges running backwards are dropped.
-Token parse_set(const std::vector<char32_t>& p, std::size_t i, std::size_t j) {
+Token parse_set(const std::u32string& p, std::size_t i, std::size_t j) {
     std::vector<Chunk> chunks;
     bool has_hyphen = false;
     for (std::size_t k = i; k < j; ++k) has_hyphen = has_hyphen || p[k] == '-';
@@ -129,7 +103,7 @@ Token parse_set(const std::vector<char32_t>& p, std::size_t i, std::size_t j) {
 }
 
 std::vector<Token> compile_component(std::string_view pattern) {
-    std::vector<char32_t> p = code_points(pattern);
+    std::u32string p = utf8::escaped_code_points(pattern);
     std::vector<Token> tokens;
     std::size_t i = 0, n = p.size();
     while (i < n) {
@@ -159,7 +133,7 @@ std::vector<Token> compile_component(std::string_view pattern) {
 
 /// Wildcard match with single backtracking point (enough, as every other token takes exactly
 /// one character).
-bool match_tokens(const std::vector<Token>& tokens, const std::vector<char32_t>& name) {
+bool match_tokens(const std::vector<Token>& tokens, const std::u32string& name) {
     std::size_t t = 0, s = 0;
     std::size_t star_t = std::string::npos, star_s = 0;
     while (s < name.size()) {
@@ -261,7 +235,7 @@ class Globber {
             bool skip_hidden = !hidden_ && !is_hidden(pattern);
             for (const std::string& name : list_directory(dir, dir_only)) {
                 if (skip_hidden && is_hidden(name)) continue;
-                if (match_tokens(tokens, code_points(name))) out.push_back(name);
+                if (match_tokens(tokens, utf8::escaped_code_points(name))) out.push_back(name);
             }
         }
     }
@@ -292,7 +266,7 @@ bool has_pattern_chars(std::string_view text) {
 }
 
 bool match_name(std::string_view name, std::string_view pattern) {
-    return match_tokens(compile_component(pattern), code_points(name));
+    return match_tokens(compile_component(pattern), utf8::escaped_code_points(name));
 }
 
 std::vector<std::string> list_directory(const std::string& directory, bool directories_only) {

@@ -96,6 +96,22 @@ std::size_t valid_prefix_length(std::string_view bytes) noexcept {
     return n;
 }
 
+std::u32string escaped_code_points(std::string_view bytes) {
+    std::u32string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        Step step = step_at(bytes, i);
+        if (step.kind == Step::VALID) {
+            out.push_back(step.code_point);
+            i += step.length;
+        } else {
+            out.push_back(0xDC00 + static_cast<unsigned char>(bytes[i]));
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::string_view reason_text(Step::Kind kind) noexcept {
     switch (kind) {
         case Step::INVALID_START:

@@ -27,6 +27,18 @@ struct Step {
 /// inside a sequence whose bytes so far are valid.
 Step step_at(std::string_view bytes, std::size_t pos) noexcept;
 
+/// Byte length of the character at `pos` (< bytes.size()) as names and arguments are read: a
+/// valid sequence is one character, and every byte that starts none stands alone (the
+/// "surrogate escape" reading, so that a name that is not UTF-8 still splits the same way).
+inline std::size_t escaped_char_length(std::string_view bytes, std::size_t pos) noexcept {
+    Step step = step_at(bytes, pos);
+    return step.kind == Step::VALID ? step.length : 1;
+}
+
+/// The code points of `bytes` in the surrogate-escape reading: each byte that starts no valid
+/// sequence becomes U+DC00 + the byte, a value no decoded character takes.
+std::u32string escaped_code_points(std::string_view bytes);
+
 /// The Python-style reason text of an invalid step.
 std::string_view reason_text(Step::Kind kind) noexcept;
 

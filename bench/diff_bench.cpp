@@ -19,7 +19,7 @@
 #include "fullscreen/diff/diff_viewer.hpp"
 #include "fullscreen/terminal/recording_screen.hpp"
 #include "service/diff/difflib_parser.hpp"
-#include "service/text/text_escapes.hpp"
+#include "service/text/line_split.hpp"
 
 namespace velmora {
 namespace {

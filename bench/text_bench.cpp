@@ -11,7 +11,7 @@
 #include <string>
 
 #include "service/query/ansi_line.hpp"
-#include "service/text/text_escapes.hpp"
+#include "service/text/line_split.hpp"
 #include "service/text/utf8.hpp"
 #include "service/text/utf8_codec.hpp"
 #include "service/text/utf8_simd.hpp"

@@ -19,7 +19,7 @@
 #include "persistence/config_io.hpp"
 #include "persistence/ini_file.hpp"
 #include "service/text/encoding.hpp"
-#include "service/text/text_escapes.hpp"
+#include "service/text/shell_words.hpp"
 
 namespace {
 

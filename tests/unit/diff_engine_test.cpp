@@ -15,7 +15,7 @@
 #include "service/diff/line_differ.hpp"
 #include "service/diff/sequence_matcher.hpp"
 #include "service/io/subprocess.hpp"
-#include "service/text/text_escapes.hpp"
+#include "service/text/line_split.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

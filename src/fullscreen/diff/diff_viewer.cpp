@@ -12,7 +12,7 @@
 #include "service/report/file_stats.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/encoding.hpp"
-#include "service/text/text_escapes.hpp"
+#include "service/text/line_split.hpp"
 #include "service/text/utf8.hpp"
 
 namespace velmora {

@@ -11,7 +11,7 @@
 #include "service/io/io_helper.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/encoding.hpp"
-#include "service/text/text_escapes.hpp"
+#include "service/text/line_split.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

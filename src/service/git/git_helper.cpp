@@ -7,7 +7,7 @@
 #include "domain/errors.hpp"
 #include "service/io/subprocess.hpp"
 #include "service/text/encoding.hpp"
-#include "service/text/text_escapes.hpp"
+#include "service/text/line_split.hpp"
 
 namespace velmora {
 

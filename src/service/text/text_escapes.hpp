@@ -8,9 +8,6 @@
 #include <vector>
 
 #include "domain/errors.hpp"
-// The splitters have headers of their own; the full-screen tools still reach them through this one.
-#include "service/text/line_split.hpp"
-#include "service/text/shell_words.hpp"
 
 namespace velmora {
 

@@ -270,6 +270,24 @@ TEST_F(PythonOracle, DecodeUnicodeEscapesMatchesPython) {
     }
 }
 
+TEST_F(PythonOracle, BytesLiteralMatchesBytesRepr) {
+    std::mt19937 rng(12);
+    const std::vector<std::string> pool = {"a", "'", "\"", "\\", "\t", "\n", "\r",
+                                           std::string(1, '\0'), "\x1f", " ", "~", "\x7f",
+                                           "\x80", "\xc3", "\xff"};
+    std::vector<std::string> inputs;
+    for (int k = 0; k < 2000; ++k) inputs.push_back(test::random_text(rng, pool, 6));
+    const char* script = "for b in cases:\n    print(h(repr(b)))\n";
+    auto lines = test::run_python(script, inputs);
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_EQ(lines->size(), inputs.size());
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        std::string literal = bytes_literal(inputs[k]);
+        ASSERT_EQ(to_hex(literal), (*lines)[k]) << literal;
+        EXPECT_EQ(bytes_literal_body(inputs[k]), literal.substr(2, literal.size() - 3));
+    }
+}
+
 TEST_F(PythonOracle, QuotedFormMatchesRepr) {
     std::mt19937 rng(11);
     // Characters whose category is the same in the Unicode versions of Python and ICU.

@@ -17,9 +17,8 @@ namespace {
 
 int digit_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
-/// A search's bytes as text: printable ASCII as itself (a backslash doubled), tab, line feed and
-/// carriage return as \t, \n, \r, other bytes as \xhh; a single quote is escaped only when a
-/// double quote occurs too. An odd number of digits has no bytes: the digits are shown.
+/// A search's bytes as text, written as inside a bytes literal. An odd number of digits has no
+/// bytes: the digits are shown.
 std::string search_as_text(const std::string& digits) {
     if (digits.size() % 2 != 0) return digits;
     std::string bytes;
@@ -27,30 +26,7 @@ std::string search_as_text(const std::string& digits) {
         bytes.push_back(
             static_cast<char>(digit_value(digits[i]) * 16 + digit_value(digits[i + 1])));
     }
-    bool escape_single = bytes.find('"') != std::string::npos;
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    for (char ch : bytes) {
-        unsigned char b = static_cast<unsigned char>(ch);
-        if (ch == '\\') {
-            out += "\\\\";
-        } else if (ch == '\t') {
-            out += "\\t";
-        } else if (ch == '\n') {
-            out += "\\n";
-        } else if (ch == '\r') {
-            out += "\\r";
-        } else if (ch == '\'' && escape_single) {
-            out += "\\'";
-        } else if (b >= 0x20 && b <= 0x7E) {
-            out += ch;
-        } else {
-            out += "\\x";
-            out += HEX[b >> 4];
-            out += HEX[b & 0xF];
-        }
-    }
-    return out;
+    return bytes_literal_body(bytes);
 }
 
 /// Text typed in text mode as the digits of its UTF-8 bytes.

@@ -12,38 +12,6 @@ namespace {
 
 const std::string KEY_STRING = "_key_string";
 
-/// A key or action name as a byte-string literal: b'...' with the bytes outside printable ASCII
-/// written as \xNN, so that the trace line stays one line of plain text.
-std::string byte_literal(std::string_view bytes) {
-    bool has_single = bytes.find('\'') != std::string_view::npos;
-    bool has_double = bytes.find('"') != std::string_view::npos;
-    char quote = has_single && !has_double ? '"' : '\'';
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out = "b";
-    out += quote;
-    for (char c : bytes) {
-        unsigned char b = static_cast<unsigned char>(c);
-        if (c == quote || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (b < 0x20 || b >= 0x7F) {
-            out += "\\x";
-            out += HEX[b >> 4];
-            out += HEX[b & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    out += quote;
-    return out;
-}
-
 void pad_to(std::string& text, std::size_t start, std::size_t width) {
     std::size_t used = text.size() - start;  // byte literals are ASCII: bytes are columns
     if (used < width) text.append(width - used, ' ');
@@ -103,7 +71,7 @@ KeyEvent KeyReader::wait_key() {
 std::string key_trace_line(const KeyEvent& event, const KeyInput& first_input) {
     std::string line = "__DEBUG__: Received  ";
     std::size_t start = line.size();
-    line += byte_literal(event.action);
+    line += bytes_literal(event.action);
     pad_to(line, start, 22);
     if (!event.is_text) {
         std::string ch;
@@ -116,7 +84,7 @@ std::string key_trace_line(const KeyEvent& event, const KeyInput& first_input) {
     }
     line += '\t';
     start = line.size();
-    line += byte_literal(event.name);
+    line += bytes_literal(event.name);
     pad_to(line, start, 15);
     line += " \t";
     if (event.is_text) {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "service/report/file_stats.hpp"
+#include "service/text/char_class.hpp"
 #include "service/text/encoding.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/io/output.hpp"
@@ -73,17 +74,7 @@ bool is_word_char(UChar32 c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '_';
     }
-    switch (u_charType(c)) {
-        case U_UPPERCASE_LETTER:
-        case U_LOWERCASE_LETTER:
-        case U_TITLECASE_LETTER:
-        case U_MODIFIER_LETTER:
-        case U_OTHER_LETTER:
-            return true;
-        default:
-            break;
-    }
-    return u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+    return charclass::is_alnum(static_cast<char32_t>(c));
 }
 
 // Decodes the next character; an invalid byte counts as one replacement character.

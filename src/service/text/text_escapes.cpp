@@ -306,6 +306,36 @@ std::optional<std::string> try_decode_unicode_escapes(std::string_view text,
 
 namespace {
 
+// The quote a literal of `text` takes: the double quote only when it avoids escaping a single one.
+char literal_quote(std::string_view text) {
+    bool has_single = text.find('\'') != std::string_view::npos;
+    bool has_double = text.find('"') != std::string_view::npos;
+    return has_single && !has_double ? '"' : '\'';
+}
+
+void append_escaped_bytes(std::string& out, std::string_view bytes, char quote) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    for (char c : bytes) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (c == quote || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (b < 0x20 || b >= 0x7F) {
+            out += "\\x";
+            out.push_back(HEX[b >> 4]);
+            out.push_back(HEX[b & 0xF]);
+        } else {
+            out.push_back(c);
+        }
+    }
+}
+
 // The characters of `text` with backslash, `quote` (when not 0) and every character that is not
 // shown as itself escaped.
 void append_escaped(std::string& out, std::string_view text, char quote) {
@@ -360,14 +390,27 @@ void append_hex_escape(std::string& out, char32_t cp) {
 }
 
 std::string quoted_form(std::string_view text) {
-    bool has_single = text.find('\'') != std::string_view::npos;
-    bool has_double = text.find('"') != std::string_view::npos;
-    char quote = has_single && !has_double ? '"' : '\'';
+    char quote = literal_quote(text);
     std::string out;
     out.reserve(text.size() + 2);
     out.push_back(quote);
     append_escaped(out, text, quote);
     out.push_back(quote);
+    return out;
+}
+
+std::string bytes_literal(std::string_view bytes) {
+    char quote = literal_quote(bytes);
+    std::string out = "b";
+    out.push_back(quote);
+    append_escaped_bytes(out, bytes, quote);
+    out.push_back(quote);
+    return out;
+}
+
+std::string bytes_literal_body(std::string_view bytes) {
+    std::string out;
+    append_escaped_bytes(out, bytes, literal_quote(bytes));
     return out;
 }
 

@@ -30,6 +30,13 @@ void append_hex_escape(std::string& out, char32_t cp);
 /// The display form of a text in messages, quotes included.
 std::string quoted_form(std::string_view text);
 
+/// Bytes as a bytes literal writes them: b'...', or b"..." when they hold a single quote and no
+/// double quote; inside, printable ASCII as itself, the quote and the backslash escaped, tab,
+/// line feed and carriage return as \t, \n, \r, every other byte as \xhh.
+std::string bytes_literal(std::string_view bytes);
+/// The inside of bytes_literal: what stands between its quotes.
+std::string bytes_literal_body(std::string_view bytes);
+
 /// Whether the text holds what must not reach a terminal raw: control characters (C0, DEL, C1),
 /// format characters (bidirectional overrides among them), line and paragraph separators, or
 /// bytes that are not UTF-8.

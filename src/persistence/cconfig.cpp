@@ -6,6 +6,7 @@
 #include "persistence/color_values.hpp"
 #include "persistence/config.hpp"
 #include "persistence/config_io.hpp"
+#include "service/text/utf8.hpp"
 #include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
@@ -158,14 +159,14 @@ void CConfig::save_config(int input_fd) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const std::string name(ckw_key(keys[i]));
         const std::string& current = color_dic_[keys[i]];
-        block += io::ljust(std::to_string(i + 1), layout.index_width) + ": " + current;
+        block += utf8::ljust(std::to_string(i + 1), layout.index_width) + ": " + current;
         if (current == fore_black) {
             block += back_lightblack + name + reset_all() +
                      std::string(layout.field > name.size() ? layout.field - name.size() : 0, ' ') +
                      " ";
         } else {
             if (is_background_color(current)) block += fore_black;
-            block += io::ljust(name, layout.field) + reset_all() + " ";
+            block += utf8::ljust(name, layout.field) + reset_all() + " ";
         }
         if ((i + 1) % layout.columns == 0 || i + 1 == keys.size()) block += '\n';
     }
@@ -205,22 +206,22 @@ void CConfig::save_config(int input_fd) {
     block.clear();
     for (std::size_t j = 0; j < fore_count; ++j) {
         const ColorOption& option = options[j];
-        block += io::ljust(std::to_string(j + 1), layout.index_width) + ": " + option.escape;
+        block += utf8::ljust(std::to_string(j + 1), layout.index_width) + ": " + option.escape;
         if (option.name == "Fore.BLACK") {
             block += back_lightblack + option.name + reset_all() +
                      std::string(layout.field > 10 ? layout.field - 10 : 0, ' ') + " ";
         } else {
-            block += io::ljust(option.name, layout.field) + reset_all() + " ";
+            block += utf8::ljust(option.name, layout.field) + reset_all() + " ";
         }
         if ((j + 1) % layout.columns == 0) block += '\n';
     }
     block += '\n';
     for (std::size_t j = 0; j < options.size() - fore_count; ++j) {
         const ColorOption& option = options[fore_count + j];
-        block += io::ljust(std::to_string(fore_count + j + 1), layout.index_width) + ": " +
+        block += utf8::ljust(std::to_string(fore_count + j + 1), layout.index_width) + ": " +
                  option.escape;
         if (option.name != "Back.NONE" && option.name != "Back.BLACK") block += fore_black;
-        block += io::ljust(option.name, layout.field) + reset_all() + " ";
+        block += utf8::ljust(option.name, layout.field) + reset_all() + " ";
         if ((j + 1) % layout.columns == 0) block += '\n';
     }
     block += '\n';

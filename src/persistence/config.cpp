@@ -9,6 +9,7 @@
 #include "const/argconstants.hpp"
 #include "domain/errors.hpp"
 #include "persistence/config_io.hpp"
+#include "service/text/utf8.hpp"
 #include "persistence/escape_check.hpp"
 #include "persistence/setting_checks.hpp"
 #include "service/io/output.hpp"
@@ -218,8 +219,8 @@ void Config::save_config(int input_fd) {
     io::print_line("Here is a list of all available elements you may change:");
     std::string block;
     for (std::size_t i = 0; i < n; ++i) {
-        block += io::ljust(std::to_string(i + 1), index_width) + ": " +
-                 io::ljust(dkw_key(keys[i]), field);
+        block += utf8::ljust(std::to_string(i + 1), index_width) + ": " +
+                 utf8::ljust(dkw_key(keys[i]), field);
         if ((i + 1) % columns == 0 && i + 1 != n) block += '\n';
     }
     io::print_line(block);
@@ -227,13 +228,13 @@ void Config::save_config(int input_fd) {
     if (m > 0) {
         block.clear();
         for (std::size_t j = 0; j < m; ++j) {
-            block += io::ljust(std::to_string(n + j + 1), index_width) + ": " +
-                     io::ljust(commands[j].first + " = " + shown_words(commands[j].second), field);
+            block += utf8::ljust(std::to_string(n + j + 1), index_width) + ": " +
+                     utf8::ljust(commands[j].first + " = " + shown_words(commands[j].second), field);
             if ((j + 1) % columns == 0 && j + 1 != m) block += '\n';
         }
         io::print_line(block);
     }
-    io::print_line(io::ljust(std::to_string(n + m + 1), index_width) + ": " +
+    io::print_line(utf8::ljust(std::to_string(n + m + 1), index_width) + ": " +
                    std::string(NEW_CUSTOM_COMMAND) + "\n");
 
     std::string selection;

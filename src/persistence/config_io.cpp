@@ -18,6 +18,7 @@
 #include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
+#include "service/text/utf8.hpp"
 
 namespace velmora::config_io {
 
@@ -113,20 +114,6 @@ int terminal_columns() {
     return 80;
 }
 
-std::size_t char_count(std::string_view text) {
-    std::size_t n = 0;
-    for (char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-    }
-    return n;
-}
-
-std::string ljust(std::string_view text, std::size_t width) {
-    std::string out(text);
-    std::size_t n = char_count(text);
-    if (n < width) out.append(width - n, ' ');
-    return out;
-}
 
 std::optional<unsigned long long> parse_digits(std::string_view text) {
     if (text.empty()) return std::nullopt;
@@ -150,7 +137,7 @@ std::size_t digit_count(std::size_t n) {
 }
 
 std::string strip_outer_chars(std::string_view text) {
-    if (char_count(text) < 3) return {};
+    if (utf8::char_count(text) < 3) return {};
     std::size_t first = 1;
     while (first < text.size() && (static_cast<unsigned char>(text[first]) & 0xC0) == 0x80) ++first;
     std::size_t last = text.size() - 1;

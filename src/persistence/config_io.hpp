@@ -45,10 +45,6 @@ void print_line(std::string_view text);
 /// The terminal's width in columns, 80 when the terminal reports none.
 int terminal_columns();
 
-/// `text` padded with blanks to `width` characters (code points); longer texts stay as they are.
-std::string ljust(std::string_view text, std::size_t width);
-/// Number of characters (code points) of UTF-8 text.
-std::size_t char_count(std::string_view text);
 /// The value of a text of ASCII decimal digits (leading zeros allowed), nullopt for any other
 /// text; values too large for the type saturate to its maximum.
 std::optional<unsigned long long> parse_digits(std::string_view text);

@@ -12,30 +12,11 @@
 #include "service/io/io_helper.hpp"
 #include "service/io/output.hpp"
 #include "service/text/text_escapes.hpp"
+#include "service/text/utf8.hpp"
 
 namespace velmora {
 
 namespace {
-
-// Characters, not bytes, decide the alignment of the text columns.
-std::size_t char_length(std::string_view text) {
-    std::size_t count = 0;
-    for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-    return count;
-}
-
-std::string ljust(std::string_view text, std::size_t width) {
-    std::string result(text);
-    std::size_t length = char_length(text);
-    if (length < width) result.append(width - length, ' ');
-    return result;
-}
-
-std::string rjust(std::string_view text, std::size_t width) {
-    std::size_t length = char_length(text);
-    std::string result = length < width ? std::string(width - length, ' ') : std::string();
-    return result.append(text);
-}
 
 std::string colored(std::string_view text) {
     return Summary::COLOR + std::string(text) + Summary::COLOR_RESET;
@@ -189,13 +170,13 @@ void Summary::show_files(std::vector<File>& files, bool detailed) {
         File& file = files[i];
         if (file.file_size == -1) file.set_file_size(get_file_size(file.path));
         total += file.file_size;
-        std::string row = rjust(_convert_size(file.file_size), 10);
+        std::string row = utf8::rjust(_convert_size(file.file_size), 10);
         row += file.plaintext ? ' ' : '-';
         row += file.contains_queried ? '*' : ' ';
         row += visible_form(file.displayname);
         print_line("     " + colored(row));
     }
-    print_line(colored("Sum: " + rjust(_convert_size(total), 10)));
+    print_line(colored("Sum: " + utf8::rjust(_convert_size(total), 10)));
     print_line(colored("Amount:\t" + std::to_string(indices.size())));
 }
 
@@ -211,9 +192,9 @@ void Summary::show_dirs(const std::vector<std::string>& directories) {
         long long size = get_dir_size(directories[i]);
         total += size;
         print_line("     " +
-                   colored(rjust(_convert_size(size), 10) + "  " + visible_form(directories[i])));
+                   colored(utf8::rjust(_convert_size(size), 10) + "  " + visible_form(directories[i])));
     }
-    print_line(colored("Sum: " + rjust(_convert_size(total), 10)));
+    print_line(colored("Sum: " + utf8::rjust(_convert_size(total), 10)));
     print_line(colored("Amount:\t" + std::to_string(indices.size())));
 }
 
@@ -228,14 +209,14 @@ void Summary::show_sum(const std::vector<File>& files, bool detailed,
     if (!indices.empty() && detailed) {
         std::size_t longest = 0;
         for (const auto& [path, count] : all_files_lines)
-            longest = std::max(longest, char_length(visible_form(path)));
+            longest = std::max(longest, utf8::char_count(visible_form(path)));
         const std::size_t width = longest + 1;
-        print_line(colored(ljust("File", width)) + colored("LineCount"));
+        print_line(colored(utf8::ljust("File", width)) + colored("LineCount"));
         for (std::size_t i : indices) {
             const std::string& path = files[i].path;
             print_line(colored(
-                ljust(visible_form(path), width) +
-                rjust(std::to_string(lines_of(path)),
+                utf8::ljust(visible_form(path), width) +
+                utf8::rjust(std::to_string(lines_of(path)),
                       static_cast<std::size_t>(std::max(0, all_line_number_place_holder)))));
         }
         out().put('\n');

@@ -31,6 +31,19 @@ std::size_t char_count(std::string_view text) {
     return count;
 }
 
+std::string ljust(std::string_view text, std::size_t width) {
+    std::string out(text);
+    std::size_t n = char_count(text);
+    if (n < width) out.append(width - n, ' ');
+    return out;
+}
+
+std::string rjust(std::string_view text, std::size_t width) {
+    std::size_t n = char_count(text);
+    std::string out = n < width ? std::string(width - n, ' ') : std::string();
+    return out.append(text);
+}
+
 std::size_t byte_offset(std::string_view text, std::size_t n) {
     std::size_t seen = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -7,6 +7,7 @@
 // (10xxxxxx) starts a character, so a stray continuation byte belongs to the character before it.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace velmora::utf8 {
@@ -18,6 +19,11 @@ bool is_ascii(std::string_view text);
 
 /// Number of characters (code points).
 std::size_t char_count(std::string_view text);
+
+/// The text padded with blanks on the right to `width` characters; a longer text stays as it is.
+std::string ljust(std::string_view text, std::size_t width);
+/// The text padded with blanks on the left to `width` characters.
+std::string rjust(std::string_view text, std::size_t width);
 
 /// Byte offset of the character at position `n`; the text's size when `n` is at or past the end.
 std::size_t byte_offset(std::string_view text, std::size_t n);

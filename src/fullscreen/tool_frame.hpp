@@ -3,6 +3,9 @@
 // it, the files they were opened with, whether they are running, and the error and status rows.
 // The loop that draws frames and handles keys is entered here, once for the three.
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +15,7 @@
 #include "fullscreen/keys/key_reader.hpp"
 #include "fullscreen/panel/file_entry.hpp"
 #include "fullscreen/terminal/screen.hpp"
+#include "persistence/view_state.hpp"
 
 namespace velmora {
 
@@ -42,6 +46,13 @@ class ToolFrame {
     void run_loop(const KeyLoopHooks& hooks);
     /// Draws and handles the keys already waiting, then returns (tests, benchmarks).
     void run_pending(const KeyLoopHooks& hooks);
+
+    /// Writes and reads the error and status rows in a saved view's state.
+    void save_rows(nlohmann::json& state) const;
+    void restore_rows(const nlohmann::json& state);
+    /// ^B: the view that `record` makes goes to the state file and the terminal to the shell; a
+    /// failure is said on the error row. True: the tool keeps running.
+    bool send_view_to_background(const std::function<ViewRecord()>& record);
 
     Screen* screen_ = nullptr;
     std::unique_ptr<KeyReader> reader_keys_;

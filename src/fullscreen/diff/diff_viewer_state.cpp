@@ -59,8 +59,7 @@ ViewRecord DiffViewer::view_record() const {
     s["search"] = search;
     s["displaying_overview"] = displaying_overview;
     s["overview_texts"] = overview_texts_;
-    s["error_bar"] = error_bar;
-    s["status_bar_size"] = status_bar_size;
+    save_rows(s);
     s["mtime_cache"] = {sf::optional(mtime_cache[0]), sf::optional(mtime_cache[1])};
     s["left_lines"] = lines_of(left_text_);
     s["right_lines"] = lines_of(watch_text2_);
@@ -101,8 +100,7 @@ std::unique_ptr<DiffViewer> DiffViewer::from_record(const ViewRecord& record) {
     v.saved_wpos_ = sf::get<Position>(s, "wpos_bak");
     v.saved_rpos_ = sf::get<Position>(s, "rpos_bak");
     v.search = sf::get<std::string>(s, "search");
-    v.error_bar = sf::get<std::string>(s, "error_bar");
-    v.status_bar_size = sf::get<int>(s, "status_bar_size") == 2 ? 2 : 1;
+    v.restore_rows(s);
     v.left_text_ = side_of(s, "left_lines");
     v.watch_text2_ = side_of(s, "right_lines");
     v.compare(v.left_text_, v.watch_text2_);
@@ -128,9 +126,7 @@ std::unique_ptr<DiffViewer> DiffViewer::from_record(const ViewRecord& record) {
 }
 
 bool DiffViewer::action_background() {
-    if (!screen_) return true;
-    if (!send_to_background(*screen_, view_record())) error_bar = BACKGROUND_FAILED;
-    return true;
+    return send_view_to_background([this] { return view_record(); });
 }
 
 }  // namespace velmora

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "domain/errors.hpp"
-#include "fullscreen/editor/editor_transform.hpp"
 #include "fullscreen/keys/key_guard.hpp"
 #include "fullscreen/keys/key_loop.hpp"
 #include "fullscreen/keys/key_map.hpp"
@@ -37,11 +36,10 @@ void Editor::set_flags(bool save_with_alt, bool debug_mode, bool unicode_escaped
     EditorSettings::file_encoding = file_encoding;
 }
 
-Editor::Editor(Unread, std::vector<FileEntry> entries) : ToolFrame(std::move(entries)) {
+Editor::Editor(Unread, std::vector<FileEntry> entries) : FileFrame(std::move(entries)) {
     for (const SpecialChar& sc : SPECIAL_CHARS) {
         special_chars[static_cast<char32_t>(sc.code)] = std::string(sc.symbol);
     }
-    register_transform_command();  // ^T: the transform prompt lives in editor_transform.cpp
 }
 
 Editor::Editor(std::vector<FileEntry> entries, std::size_t file_idx,

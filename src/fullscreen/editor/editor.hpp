@@ -20,7 +20,7 @@
 #include "fullscreen/panel/file_entry.hpp"
 #include "fullscreen/position.hpp"
 #include "fullscreen/terminal/screen.hpp"
-#include "fullscreen/tool_frame.hpp"
+#include "fullscreen/file_frame.hpp"
 #include "persistence/view_state.hpp"
 #include "service/git/git_helper.hpp"
 #include "service/document/document.hpp"
@@ -41,12 +41,9 @@ struct EditorSettings {
     static inline std::string file_encoding = "utf-8";
 };
 
-class Editor : public HistoryTarget, public ToolFrame {
+class Editor : public HistoryTarget, public FileFrame {
   public:
     using Line = std::u32string;
-    /// A command that another part of the program provides (find, transform, background...):
-    /// returns whether the editor keeps running.
-    using Command = std::function<bool(Editor&)>;
 
     /// Opens the editor on the first file (and on the files the file panel picks afterwards).
     /// True when any instance wrote its file.
@@ -62,9 +59,6 @@ class Editor : public HistoryTarget, public ToolFrame {
     static void set_indentation(std::u32string indentation = U"\t", bool auto_indent = true);
     static void set_flags(bool save_with_alt, bool debug_mode, bool unicode_escaped_search,
                           bool unicode_escaped_replace, const std::string& file_encoding);
-    /// Commands of the ACTION and FUNCTION key families that live outside this class, by action
-    /// name; an action without a command does nothing.
-    static inline std::map<std::string, Command, std::less<>> commands;
     /// The help screen's lines laid out on a screen: centred, cut with "..." where they end.
     static std::vector<std::string> help_layout(const std::vector<std::string>& lines, int rows,
                                                 int columns);
@@ -98,15 +92,7 @@ class Editor : public HistoryTarget, public ToolFrame {
     bool selecting = false;
     bool scrolling = false;
     bool deleted_line = false;
-    bool unsaved_progress = false;
-    bool changes_made = false;
     History history;
-    std::string file;
-    std::string display_name;
-    /// The commit shown instead of the working file, if any.
-    std::optional<CommitRecord> file_commit_hash;
-    std::optional<std::size_t> open_next_idx;
-    std::optional<CommitRecord> open_next_hash;
     std::map<char32_t, std::string> special_chars;
     /// The current search (empty: none yet) and replacement.
     EditorSearch search;
@@ -190,7 +176,7 @@ class Editor : public HistoryTarget, public ToolFrame {
     /// The language and its row token cache; made by the first attach.
     std::shared_ptr<EditorSyntax> syntax;
     /// Picks the language by the file's suffix (first attach only), defines its colors on the
-    /// screen, and installs syntax_pair_of and the F4 dialog.
+    /// screen, and installs syntax_pair_of (F4 then lists the languages).
     void attach_syntax();
 
     /// Loads the file from the start (construction and reload).
@@ -244,8 +230,6 @@ class Editor : public HistoryTarget, public ToolFrame {
     }
     static Line event_text(const KeyEvent& event);
 
-    /// The display name the file was opened with, before "GIT: " was put before it.
-    std::string base_name_;
     bool read_failure_noted_ = false;
     bool line_sep_unknown_ = true;
     bool copy_failed_ = false;

@@ -7,6 +7,8 @@
 
 #include "domain/errors.hpp"
 #include "fullscreen/editor/editor.hpp"
+#include "fullscreen/editor/editor_syntax.hpp"
+#include "fullscreen/editor/editor_transform.hpp"
 #include "fullscreen/keys/command_table.hpp"
 #include "fullscreen/keys/tool_keys.hpp"
 #include "fullscreen/panel/file_panel.hpp"
@@ -46,8 +48,7 @@ QuestionHooks hooks_of(Editor& editor) {
 }
 
 /// The editor's keys as the help screen lists them, and the commands behind the ACTION and
-/// FUNCTION keys. Transform (^T) and the highlighter selection (F4) are registered in
-/// `Editor::commands` by their own modules.
+/// FUNCTION keys.
 constexpr CommandRow<Editor> EDITOR_COMMANDS[] = {
     {"_function_help", "F1", "help", keep_running<Editor, &Editor::function_help>},
     {"", "", "", nullptr},
@@ -60,7 +61,7 @@ constexpr CommandRow<Editor> EDITOR_COMMANDS[] = {
     {"_history_redo", "^Y", "redo", nullptr},
     {"", "", "", nullptr},
     {"_action_jump", "^E", "jump to line", [](Editor& e) { return e.action_jump(); }},
-    {"_action_transform", "^T", "transform", nullptr},
+    {"_action_transform", "^T", "transform", action_transform},
     {"_action_insert", "^N", "insert byte sequence", [](Editor& e) { return e.action_insert(); }},
     {"_action_find", "^F", "find strings or patterns", [](Editor& e) { return e.action_find(0); }},
     {"_function_search", "(Shift-)F3", "find next/(previous)",
@@ -78,7 +79,8 @@ constexpr CommandRow<Editor> EDITOR_COMMANDS[] = {
     {"_action_reload", "^R", "reload file", [](Editor& e) { return e.action_reload(); }},
     {"_action_file_selection", "Ctrl+F1", "open file manager",
      [](Editor& e) { return e.action_file_selection(); }},
-    {"_function_sel_highlight", "F4", "open syntax highlighter selection", nullptr},
+    {"_function_sel_highlight", "F4", "open syntax highlighter selection",
+     select_syntax_highlighter},
     {"", "", "", nullptr},
     {"_action_background", "^B", "put editor in background",
      [](Editor& e) { return e.action_background(); }},
@@ -87,16 +89,6 @@ constexpr CommandRow<Editor> EDITOR_COMMANDS[] = {
     {"_action_quit", "^Q", "quit", [](Editor& e) { return e.action_quit(); }},
     {"_action_resize", nullptr, nullptr, [](Editor& e) { return e.action_resize(); }},
 };
-
-/// Runs the command of `action`: a row of the table, else a registered command; true (keep
-/// running) when there is none.
-bool run_editor_command(Editor& editor, const std::string& action) {
-    if (const auto* row = find_command<Editor>(EDITOR_COMMANDS, action)) return row->run(editor);
-    if (auto hook = Editor::commands.find(action); hook != Editor::commands.end()) {
-        return hook->second(editor);
-    }
-    return true;
-}
 
 /// The length of the part of `text` that ends on a whole UTF-8 character.
 std::size_t whole_characters(std::string_view text) {
@@ -123,10 +115,12 @@ std::vector<HelpEntry> editor_keys(bool save_with_alt) {
 }
 
 bool Editor::dispatch_action(const std::string& action, const KeyEvent&) {
-    return run_editor_command(*this, action);
+    return run_command<Editor>(EDITOR_COMMANDS, *this, action);
 }
 
-void Editor::dispatch_function(const std::string& action) { run_editor_command(*this, action); }
+void Editor::dispatch_function(const std::string& action) {
+    run_command<Editor>(EDITOR_COMMANDS, *this, action);
+}
 
 KeyEvent Editor::prompt_key(bool hide_cursor) {
     for (;;) {

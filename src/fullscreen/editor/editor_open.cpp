@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "fullscreen/editor/editor.hpp"
-#include "fullscreen/panel/editor_sequence.hpp"
 #include "fullscreen/prompts/tool_questions.hpp"
 #include "fullscreen/terminal/terminal_session.hpp"
 
@@ -44,7 +43,7 @@ bool Editor::open(const std::vector<FileEntry>& files, bool skip_binary) {
 
 bool Editor::resume(std::unique_ptr<Editor> editor) {
     if (EditorSettings::loading_failed || editor->files.empty()) return false;
-    note_out_of_sync(*editor);
+    editor->note_out_of_sync();
     return run_editor_sequence(std::move(editor), run_instance);
 }
 

@@ -63,11 +63,7 @@ ViewRecord Editor::view_record() {
     build_file();  // the line reader is not saved: the view holds every line
     ViewRecord record{"Editor"};
     nlohmann::json& s = record.state;
-    s["files"] = files;
-    s["file"] = file;
-    s["display_name"] = display_name;
-    s["base_name"] = base_name_;
-    s["file_commit_hash"] = sf::optional(file_commit_hash);
+    save_file_fields(s);
     // The rows joined by line feeds (no row holds one) go beside the JSON record as raw bytes:
     // written as a stream, unchanged runs of the file copied as they are, and read back lazily
     // like a file.
@@ -85,8 +81,7 @@ ViewRecord Editor::view_record() {
     s["unsaved_progress"] = unsaved_progress;
     s["changes_made"] = changes_made;
     s["read_incomplete"] = read_incomplete;
-    s["status_bar_size"] = status_bar_size;
-    s["error_bar"] = error_bar;
+    save_rows(s);
     s["search"] = {{"text", sf::text(search.text)}, {"pattern", search.is_pattern()}};
     s["replace"] = sf::text(replace);
     s["history"] = {{"undo", history_stack(history.undo_stack())},
@@ -106,10 +101,7 @@ std::unique_ptr<Editor> Editor::from_record(const ViewRecord& record) {
     const nlohmann::json& s = record.state;
     auto editor = std::make_unique<Editor>(Unread{}, sf::get<std::vector<FileEntry>>(s, "files"));
     Editor& e = *editor;
-    e.file = sf::get<std::string>(s, "file");
-    e.display_name = sf::get<std::string>(s, "display_name");
-    e.base_name_ = sf::get<std::string>(s, "base_name");
-    e.file_commit_hash = sf::get_optional<CommitRecord>(s, "file_commit_hash");
+    e.restore_file_fields(s);
     // The rows are decoded when they are shown, as from a file.
     if (record.content_file) {
         e.window_content.open(RowSource::open_section(std::move(*record.content_file),
@@ -152,8 +144,7 @@ std::unique_ptr<Editor> Editor::from_record(const ViewRecord& record) {
     e.unsaved_progress = sf::get<bool>(s, "unsaved_progress");
     e.changes_made = sf::get<bool>(s, "changes_made");
     e.read_incomplete = sf::get<bool>(s, "read_incomplete");
-    e.status_bar_size = sf::get<int>(s, "status_bar_size") == 2 ? 2 : 1;
-    e.error_bar = sf::get<std::string>(s, "error_bar");
+    e.restore_rows(s);
     const nlohmann::json search = sf::get<nlohmann::json>(s, "search");
     e.search.text = sf::text_of(sf::get<nlohmann::json>(search, "text"));
     if (sf::get<bool>(search, "pattern")) {
@@ -192,9 +183,7 @@ std::unique_ptr<Editor> Editor::from_record(const ViewRecord& record) {
 }
 
 bool Editor::action_background() {
-    if (!screen_) return true;
-    if (!send_to_background(*screen_, view_record())) error_bar = BACKGROUND_FAILED;
-    return true;
+    return send_view_to_background([this] { return view_record(); });
 }
 
 }  // namespace velmora

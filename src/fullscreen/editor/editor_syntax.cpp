@@ -319,7 +319,6 @@ void Editor::attach_syntax() {
     syntax_pair_of = [state = syntax](const Editor& editor, long long row, long long col) {
         return state->pair_at(editor, row, col);
     };
-    commands.try_emplace("_function_sel_highlight", select_syntax_highlighter);
 }
 
 bool select_syntax_highlighter(Editor& editor) {

@@ -212,6 +212,4 @@ bool action_transform(Editor& editor) {
     return true;
 }
 
-void register_transform_command() { Editor::commands["_action_transform"] = action_transform; }
-
 }  // namespace velmora

@@ -9,7 +9,5 @@ class Editor;
 
 /// Runs the transform prompt; returns true (the editor keeps running).
 bool action_transform(Editor& editor);
-/// Makes ^T ("_action_transform") run action_transform in every editor.
-void register_transform_command();
 
 }  // namespace velmora

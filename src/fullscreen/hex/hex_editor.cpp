@@ -35,7 +35,7 @@ void HexEditor::set_flags(bool save_with_alt, bool debug_mode, bool unicode_esca
 }
 
 HexEditor::HexEditor(Unread, std::vector<FileEntry> entries)
-    : ToolFrame(std::move(entries)),
+    : FileFrame(std::move(entries)),
       grid(HexEditorSettings::columns),
       top_offset_(header_text(HexEditorSettings::columns)),
       top_line_(border_text(HexEditorSettings::columns, true)),

@@ -18,7 +18,7 @@
 #include "fullscreen/panel/file_entry.hpp"
 #include "fullscreen/position.hpp"
 #include "fullscreen/terminal/screen.hpp"
-#include "fullscreen/tool_frame.hpp"
+#include "fullscreen/file_frame.hpp"
 #include "persistence/view_state.hpp"
 #include "service/git/git_helper.hpp"
 
@@ -38,7 +38,7 @@ struct HexEditorSettings {
     static inline int columns = 16;
 };
 
-class HexEditor : public ToolFrame {
+class HexEditor : public FileFrame {
   public:
     /// Opens the hex editor on the first file (and on the files the file panel picks
     /// afterwards). True when any instance wrote its file.
@@ -75,19 +75,12 @@ class HexEditor : public ToolFrame {
     void render_screen();
 
     // --- model ---
-    std::string file;
-    std::string display_name;
-    std::optional<CommitRecord> file_commit_hash;
-    std::optional<std::size_t> open_next_idx;
-    std::optional<CommitRecord> open_next_hash;
     HexGrid grid;
     /// Which digit of the cursor cell the next typed digit replaces (0 = the high one).
     int edited_byte_pos = 0;
     Position cpos, wpos, spos;
     bool selecting = false;
     bool scrolling = false;
-    bool unsaved_progress = false;
-    bool changes_made = false;
     /// The last search as upper-case hexadecimal digits.
     std::string search;
     /// Matches to highlight in the next frame: start cell -> (length in digits, start digit).
@@ -182,8 +175,6 @@ class HexEditor : public ToolFrame {
     int text_column(long long row, long long col) const;
 
     std::string top_offset_, top_line_, bot_line_;
-    /// The display name the file was opened with, before "GIT: " was put before it.
-    std::string base_name_;
 };
 
 /// A typed character upper-cased when it is an ASCII letter (the digit keys are "0"-"9", "A"-"F").

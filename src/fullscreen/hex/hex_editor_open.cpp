@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "fullscreen/hex/hex_editor.hpp"
-#include "fullscreen/panel/editor_sequence.hpp"
 #include "fullscreen/prompts/tool_questions.hpp"
 #include "fullscreen/terminal/terminal_session.hpp"
 
@@ -38,7 +37,7 @@ bool HexEditor::open(const std::vector<FileEntry>& files) {
 
 bool HexEditor::resume(std::unique_ptr<HexEditor> editor) {
     if (HexEditorSettings::loading_failed || editor->files.empty()) return false;
-    note_out_of_sync(*editor);
+    editor->note_out_of_sync();
     return run_editor_sequence(std::move(editor), run_instance);
 }
 

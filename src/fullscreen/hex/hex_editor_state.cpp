@@ -13,11 +13,7 @@ namespace sf = state_fields;
 ViewRecord HexEditor::view_record() {
     ViewRecord record{"HexEditor"};
     nlohmann::json& s = record.state;
-    s["files"] = files;
-    s["file"] = file;
-    s["display_name"] = display_name;
-    s["base_name"] = base_name_;
-    s["file_commit_hash"] = sf::optional(file_commit_hash);
+    save_file_fields(s);
     s["grid"] = grid.save_state();  // reads the rest of the file: the reader is not saved
     s["edited_byte_pos"] = edited_byte_pos;
     s["cpos"] = cpos;
@@ -26,8 +22,7 @@ ViewRecord HexEditor::view_record() {
     s["selecting"] = selecting;
     s["unsaved_progress"] = unsaved_progress;
     s["changes_made"] = changes_made;
-    s["error_bar"] = error_bar;
-    s["status_bar_size"] = status_bar_size;
+    save_rows(s);
     s["search"] = search;
     record.class_state = {{"loading_failed", HexEditorSettings::loading_failed},
                           {"save_with_alt", HexEditorSettings::save_with_alt},
@@ -54,10 +49,7 @@ std::unique_ptr<HexEditor> HexEditor::from_record(const ViewRecord& record) {
     auto editor =
         std::make_unique<HexEditor>(Unread{}, sf::get<std::vector<FileEntry>>(s, "files"));
     HexEditor& e = *editor;
-    e.file = sf::get<std::string>(s, "file");
-    e.display_name = sf::get<std::string>(s, "display_name");
-    e.base_name_ = sf::get<std::string>(s, "base_name");
-    e.file_commit_hash = sf::get_optional<CommitRecord>(s, "file_commit_hash");
+    e.restore_file_fields(s);
     e.grid.restore_state(sf::get<nlohmann::json>(s, "grid"));
     if (e.grid.columns() != HexEditorSettings::columns) {
         throw InvalidViewState("the grid's width differs from the saved setting");
@@ -69,16 +61,13 @@ std::unique_ptr<HexEditor> HexEditor::from_record(const ViewRecord& record) {
     e.selecting = sf::get<bool>(s, "selecting");
     e.unsaved_progress = sf::get<bool>(s, "unsaved_progress");
     e.changes_made = sf::get<bool>(s, "changes_made");
-    e.error_bar = sf::get<std::string>(s, "error_bar");
-    e.status_bar_size = sf::get<int>(s, "status_bar_size") == 2 ? 2 : 1;
+    e.restore_rows(s);
     e.search = sf::get<std::string>(s, "search");
     return editor;
 }
 
 bool HexEditor::action_background() {
-    if (!screen_) return true;
-    if (!send_to_background(*screen_, view_record())) error_bar = BACKGROUND_FAILED;
-    return true;
+    return send_view_to_background([this] { return view_record(); });
 }
 
 }  // namespace velmora

@@ -29,6 +29,17 @@ class TerminalUnavailable : public VelmoraError {
     explicit TerminalUnavailable(const std::string& message) : VelmoraError("OSError", message) {}
 };
 
+/// A file could not be read or written; `error_number` tells why (EACCES, ENOENT, ...).
+class IoError : public VelmoraError {
+  public:
+    IoError(int error_number, const std::string& message)
+        : VelmoraError("OSError", message), error_number_(error_number) {}
+    int error_number() const noexcept { return error_number_; }
+
+  private:
+    int error_number_;
+};
+
 /// Ctrl+C, raised at a safe point.
 class KeyboardInterrupt : public VelmoraError {
   public:

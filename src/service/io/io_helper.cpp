@@ -20,9 +20,6 @@
 
 namespace velmora {
 
-IoError::IoError(int error_number, const std::string& message)
-    : VelmoraError("OSError", message), error_number_(error_number) {}
-
 namespace IoHelper {
 
 namespace {

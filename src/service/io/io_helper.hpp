@@ -15,16 +15,6 @@
 
 namespace velmora {
 
-/// A file could not be read or written; `error_number` tells why (EACCES, ENOENT, ...).
-class IoError : public VelmoraError {
-  public:
-    IoError(int error_number, const std::string& message);
-    int error_number() const noexcept { return error_number_; }
-
-  private:
-    int error_number_;
-};
-
 namespace IoHelper {
 
 /// Text: the decoded file (line ends untranslated). `file_length` >= 0 reads in 250 MiB chunks

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/io/io_helper.hpp"
+#include "domain/errors.hpp"
 
 namespace velmora::io_posix {
 

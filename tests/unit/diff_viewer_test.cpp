@@ -8,6 +8,7 @@
 #include <utime.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,11 @@ TEST_F(DiffViewerTest, EachKindOfRowHasItsLayoutAndColors) {
     EXPECT_EQ(screen->face_at(3, right + 5).pair, PAIR_CURRENT);
     EXPECT_EQ(screen->face_at(3, left).pair, PAIR_CURRENT);
     EXPECT_EQ(screen->face_at(3, 0).pair, PAIR_CURRENT);
+}
+
+TEST_F(DiffViewerTest, EveryFaceDrawnHasColorsFromTheViewersPalette) {
+    open("same\nold\ngone\n", "same\nnew\n\nadded\n");
+    EXPECT_EQ(screen->undefined_pairs(), std::set<int>{});
 }
 
 TEST_F(DiffViewerTest, TabAgainstBlankIsAChangedRowThatLooksEqual) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ TEST_F(EditorTest, TypedWordsAreUndoneAWordAtATime) {
     }
     keys({"^Y", "^Y", "^Y"});
     EXPECT_EQ(content(), "ab cd");
+}
+
+TEST_F(EditorTest, EveryFaceDrawnHasColorsFromTheEditorsPalette) {
+    open("\tone two\none\n");  // a tab, rows past the end, a selection, the status row
+    keys({"S-Down"});
+    EXPECT_EQ(screen.undefined_pairs(), std::set<int>{});
+    EXPECT_EQ(screen.pair_colors(screen.face_at(screen.rows() - 1, 0).pair),
+              std::make_pair(SCREEN_COLOR_BLACK, SCREEN_COLOR_WHITE));  // the status row
 }
 
 TEST_F(EditorTest, PastedBurstIsOneEditAndOneFrame) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,12 @@ TEST(HexGridTest, LoadsRowsLazilyAsTheViewAsks) {
 
 // ---------------------------------------------------------------------------------------------
 // Keys
+
+TEST_F(HexEditorTest, EveryFaceDrawnHasColorsFromTheEditorsPalette) {
+    open("abcdef");
+    keys({"0", "S-Right", "S-Right"});
+    EXPECT_EQ(screen->undefined_pairs(), std::set<int>{});
+}
 
 TEST_F(HexEditorTest, TypedDigitsInsertsDeletesAndRestores) {
     struct Case {

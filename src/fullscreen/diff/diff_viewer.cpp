@@ -2,6 +2,7 @@
 // with its dispatch by action family, watch mode, and the movement keys.
 
 #include "fullscreen/diff/diff_viewer.hpp"
+#include "fullscreen/diff/diff_faces.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -64,27 +65,7 @@ DiffViewer::DiffViewer(std::vector<FileEntry> entries, std::optional<IndexPair> 
 void DiffViewer::attach(Screen& screen) {
     attach_frame(screen);
     screen.show_cursor(false);
-    // Light colors fall back to their basic form where the terminal has only eight.
-    constexpr int LIGHT = 8;
-    // pair: foreground on background
-    static constexpr int PAIRS[][3] = {
-        {1, SCREEN_COLOR_BLACK, SCREEN_COLOR_WHITE},
-        {2, SCREEN_COLOR_RED, SCREEN_COLOR_WHITE},
-        {3, SCREEN_COLOR_BLACK, SCREEN_COLOR_GREEN},
-        {4, SCREEN_COLOR_BLACK, SCREEN_COLOR_GREEN + LIGHT},
-        {5, SCREEN_COLOR_BLACK, SCREEN_COLOR_RED},
-        {6, SCREEN_COLOR_BLACK, SCREEN_COLOR_RED + LIGHT},
-        {7, SCREEN_COLOR_WHITE, SCREEN_COLOR_DEFAULT},
-        {8, SCREEN_COLOR_MAGENTA, SCREEN_COLOR_DEFAULT},
-        {9, SCREEN_COLOR_BLACK, SCREEN_COLOR_BLACK + LIGHT},
-        {10, SCREEN_COLOR_WHITE, SCREEN_COLOR_RED},
-        {11, SCREEN_COLOR_WHITE, SCREEN_COLOR_BLUE},
-        {12, SCREEN_COLOR_WHITE, SCREEN_COLOR_CYAN},
-        {13, SCREEN_COLOR_MAGENTA, SCREEN_COLOR_WHITE},
-        {14, SCREEN_COLOR_MAGENTA, SCREEN_COLOR_BLACK + LIGHT},
-        {15, SCREEN_COLOR_WHITE, SCREEN_COLOR_BLACK + LIGHT},
-    };
-    for (const auto& p : PAIRS) screen.define_pair(p[0], p[1], p[2]);
+    screen.use_palette(diff_faces::PALETTE);
     recompute_layout();
 }
 

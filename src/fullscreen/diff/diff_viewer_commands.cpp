@@ -8,6 +8,7 @@
 #include "domain/errors.hpp"
 #include "fullscreen/diff/diff_search.hpp"
 #include "fullscreen/diff/diff_viewer.hpp"
+#include "fullscreen/diff/diff_faces.hpp"
 #include "fullscreen/keys/command_table.hpp"
 #include "fullscreen/keys/tool_keys.hpp"
 #include "fullscreen/panel/file_panel.hpp"
@@ -279,7 +280,10 @@ bool DiffViewer::action_file_selection() {
                      [this] { return reader_keys_->wait_key(); },
                      [this] { dispatch_action("_action_background"); },
                      [this] { action_resize(); }};
-    std::optional<PanelChoice> choice = run_file_selection(std::move(owner), {13, 14, 1, 15, 8});
+    std::optional<PanelChoice> choice = run_file_selection(
+        std::move(owner),
+        {diff_faces::PANEL_SELECTED_CURRENT_ACTIVE, diff_faces::PANEL_SELECTED_CURRENT_INACTIVE,
+         diff_faces::STATUS, diff_faces::PANEL_SELECTED_INACTIVE, diff_faces::SEPARATOR});
     if (!choice) return true;
     open_next_idxs = IndexPair{choice->idxs[0], choice->idxs[1]};
     open_next_hashes = {choice->commits[0], choice->commits[1]};

@@ -9,23 +9,14 @@
 #include "fullscreen/diff/diff_viewer.hpp"
 #include "fullscreen/prompts/status_bar.hpp"
 #include "service/text/utf8.hpp"
+#include "fullscreen/diff/diff_faces.hpp"
 
 namespace velmora {
 
+namespace faces = diff_faces;
+
 namespace {
 
-constexpr int PAIR_STATUS = 1;
-constexpr int PAIR_ERROR = 2;
-constexpr int PAIR_INSERTED_TEXT = 3;
-constexpr int PAIR_INSERTED_PANE = 4;
-constexpr int PAIR_DELETED_TEXT = 5;
-constexpr int PAIR_DELETED_PANE = 6;
-constexpr int PAIR_EQUAL = 7;
-constexpr int PAIR_SEPARATOR = 8;
-constexpr int PAIR_EMPTY_PANE = 9;
-constexpr int PAIR_MESSAGE = 10;
-constexpr int PAIR_MATCH = 11;
-constexpr int PAIR_MATCH_FOCUSED = 12;
 
 constexpr std::string_view SEPARATOR = " | ";
 
@@ -77,17 +68,17 @@ void DiffViewer::draw_row(int screen_row, long long row) {
     Screen& screen = *screen_;
     const DifflibItem& item = diff_items()[static_cast<std::size_t>(row)];
     screen.clear_to_eol(screen_row, 0);
-    int separator = PAIR_SEPARATOR, equal = PAIR_EQUAL, empty = PAIR_EMPTY_PANE,
-        deleted = PAIR_DELETED_PANE, inserted = PAIR_INSERTED_PANE;
+    int separator = faces::SEPARATOR, equal = faces::EQUAL, empty = faces::EMPTY_PANE,
+        deleted = faces::DELETED_PANE, inserted = faces::INSERTED_PANE;
     if (row == rpos.row) {
-        screen.draw(screen_row, 0, blanks(screen.columns()), Face{PAIR_STATUS});
-        separator = equal = empty = deleted = inserted = PAIR_STATUS;
+        screen.draw(screen_row, 0, blanks(screen.columns()), Face{faces::STATUS});
+        separator = equal = empty = deleted = inserted = faces::STATUS;
     }
     const int left = l_offset;
     const int middle = l_offset + half_width;
     const int right = middle + static_cast<int>(SEPARATOR.size());
-    const Face deleted_text{.pair = PAIR_DELETED_TEXT, .underline = true};
-    const Face inserted_text{.pair = PAIR_INSERTED_TEXT, .underline = true};
+    const Face deleted_text{.pair = faces::DELETED_TEXT, .underline = true};
+    const Face inserted_text{.pair = faces::INSERTED_TEXT, .underline = true};
     std::string_view text1 = visible_part(item.line1, wpos.col, half_width);
     std::string_view text2 = visible_part(item.line2, wpos.col, half_width);
 
@@ -142,12 +133,12 @@ void DiffViewer::draw_search_items(int visible) {
     };
     for (const auto& [key, length] : search_items) {
         const auto& [row, col, right_side] = key;
-        paint(row, col, right_side, length, PAIR_MATCH);
+        paint(row, col, right_side, length, faces::MATCH);
     }
     for (bool right_side : {false, true}) {
         auto it = search_items.find({cpos.row, cpos.col, right_side});
         if (it != search_items.end()) {
-            paint(cpos.row, cpos.col, right_side, it->second, PAIR_MATCH_FOCUSED);
+            paint(cpos.row, cpos.col, right_side, it->second, faces::MATCH_FOCUSED);
         }
     }
     search_items.clear();
@@ -192,15 +183,15 @@ std::string DiffViewer::status_line(int columns) const {
 void DiffViewer::draw_status_bar() {
     if (!screen_) return;
     Screen& screen = *screen_;
-    if (!error_bar.empty()) draw_bar(screen, screen.rows() - 2, error_bar, PAIR_ERROR);
-    draw_bar(screen, screen.rows() - 1, status_line(screen.columns()), PAIR_STATUS);
+    if (!error_bar.empty()) draw_bar(screen, screen.rows() - 2, error_bar, faces::ERROR);
+    draw_bar(screen, screen.rows() - 1, status_line(screen.columns()), faces::STATUS);
 }
 
 void DiffViewer::action_render_scr(const std::string& msg, const std::string& tmp_error) {
     if (!screen_) return;
     const std::string& error = tmp_error.empty() ? error_bar : tmp_error;
-    if (!error.empty()) draw_bar(*screen_, screen_->rows() - 2, error, PAIR_ERROR);
-    draw_bar(*screen_, screen_->rows() - 1, msg, PAIR_MESSAGE);
+    if (!error.empty()) draw_bar(*screen_, screen_->rows() - 2, error, faces::ERROR);
+    draw_bar(*screen_, screen_->rows() - 1, msg, faces::MESSAGE);
     screen_->refresh();
 }
 

@@ -1,4 +1,5 @@
 #include "fullscreen/editor/editor.hpp"
+#include "fullscreen/editor/editor_faces.hpp"
 
 #include <algorithm>
 
@@ -56,6 +57,7 @@ Editor::~Editor() = default;
 
 void Editor::attach(Screen& screen) {
     attach_frame(screen);
+    screen.use_palette(editor_faces::PALETTE);
     attach_syntax();
 }
 

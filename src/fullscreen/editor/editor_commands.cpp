@@ -7,6 +7,7 @@
 
 #include "domain/errors.hpp"
 #include "fullscreen/editor/editor.hpp"
+#include "fullscreen/editor/editor_faces.hpp"
 #include "fullscreen/editor/editor_syntax.hpp"
 #include "fullscreen/editor/editor_transform.hpp"
 #include "fullscreen/keys/command_table.hpp"
@@ -241,7 +242,9 @@ bool Editor::action_file_selection() {
                      [this] { dispatch_action("_action_background", KeyEvent{}); },
                      [this] { action_resize(); }};
     std::optional<PanelChoice> choice =
-        run_file_selection(std::move(owner), PanelColors::single(8, 1, 9));
+        run_file_selection(std::move(owner),
+                           PanelColors::single(editor_faces::SELECTED_CURRENT,
+                                               editor_faces::STATUS, editor_faces::CURRENT));
     if (!choice) return true;
     open_next_idx = choice->idxs.front();
     open_next_hash = choice->commits.front();

@@ -10,18 +10,14 @@
 #include "service/text/char_class.hpp"
 #include "service/text/character_cells.hpp"
 #include "service/text/utf32.hpp"
+#include "fullscreen/editor/editor_faces.hpp"
 
 namespace velmora {
 
+namespace faces = editor_faces;
+
 namespace {
 
-constexpr int PAIR_STATUS = 1;
-constexpr int PAIR_ERROR = 2;
-constexpr int PAIR_ALERT = 3;
-constexpr int PAIR_TAB = 4;
-constexpr int PAIR_SELECTED = 5;
-constexpr int PAIR_MATCH = 6;
-constexpr int PAIR_TILDE = 10;
 
 /// Collects cells of one screen row into runs of one face, so that a row is a few draw calls.
 class RowPainter {
@@ -82,7 +78,7 @@ void Editor::render_screen() {
         long long r = wpos.row + sr;
         if (r >= row_count()) {
             for (int k = sr; k < rows; ++k) {
-                screen.draw(k, 0, "~", Face{PAIR_TILDE});
+                screen.draw(k, 0, "~", Face{faces::TILDE});
                 screen.clear_to_eol(k, 1);
             }
             break;
@@ -101,7 +97,7 @@ void Editor::render_screen() {
             Face face{};
             if (ch == U'\t') {
                 shown = U'>';
-                face.pair = PAIR_TAB;
+                face.pair = faces::TAB;
             } else if (!charclass::is_printable(ch)) {
                 auto it = special_chars.find(ch);
                 if (it != special_chars.end()) {
@@ -109,20 +105,20 @@ void Editor::render_screen() {
                 } else {
                     shown = U'?';
                 }
-                face.pair = PAIR_ALERT;
+                face.pair = faces::ALERT;
             } else if (c >= trailing) {
-                face.pair = PAIR_ALERT;
+                face.pair = faces::ALERT;
             } else if (auto pair = syntax_pair(r, c)) {
                 face.pair = *pair;
             }
             if (has_selection && Position(r, c) >= sel_from && Position(r, c) < sel_to) {
-                face.pair = PAIR_SELECTED;
+                face.pair = faces::SELECTED;
             }
             char32_t test = glyph.empty() ? shown : to_u32(glyph).front();
             // Printable ASCII always takes one cell: no cache look-up per character for it.
             bool one_cell = test >= 0x20 && test < 0x7F;
             if (!one_cell && is_special_character(test)) {
-                painter.put(std::string_view("\uFFFD"), Face{PAIR_ALERT});
+                painter.put(std::string_view("\uFFFD"), Face{faces::ALERT});
                 continue;
             }
             if (glyph.empty()) {
@@ -155,10 +151,10 @@ void Editor::draw_search_highlights(int rows, int cols) {
         screen_->recolor(static_cast<int>(at.row - wpos.row), static_cast<int>(start - wpos.col),
                          static_cast<int>(std::min(stop, wpos.col + cols) - start), Face{pair});
     };
-    for (const auto& [at, length] : search_items) paint(at, length, PAIR_MATCH);
+    for (const auto& [at, length] : search_items) paint(at, length, faces::MATCH);
     if (auto it = search_items.find(cpos); it != search_items.end()) {
-        paint(it->first, it->second, PAIR_TAB);
-        for (const auto& [at, length] : search_items_focused_span) paint(at, length, PAIR_TAB);
+        paint(it->first, it->second, faces::TAB);
+        for (const auto& [at, length] : search_items_focused_span) paint(at, length, faces::TAB);
     }
     search_items.clear();
     search_items_focused_span.clear();
@@ -168,9 +164,9 @@ void Editor::draw_error_and_status() {
     Screen& screen = *screen_;
     auto [rows, cols] = getxymax();
     if (!error_bar.empty()) {
-        draw_bar(screen, rows + status_bar_size - 2, error_bar, PAIR_ERROR);
+        draw_bar(screen, rows + status_bar_size - 2, error_bar, faces::ERROR);
     }
-    draw_bar(screen, screen.rows() - 1, status_line(cols), PAIR_STATUS);
+    draw_bar(screen, screen.rows() - 1, status_line(cols), faces::STATUS);
 }
 
 void Editor::action_render_scr(const std::string& msg, const std::string& tmp_error,
@@ -186,7 +182,7 @@ void Editor::action_render_scr(const std::string& msg, const std::string& tmp_er
     auto [rows, cols] = getxymax();
     (void)cols;
     if (!error.empty()) draw_bar(*screen_, rows + status_bar_size - 2, error, error_color);
-    draw_bar(*screen_, screen_->rows() - 1, text, PAIR_ALERT);
+    draw_bar(*screen_, screen_->rows() - 1, text, faces::ALERT);
     screen_->refresh();
 }
 

@@ -7,8 +7,11 @@
 #include "fullscreen/editor/editor.hpp"
 #include "fullscreen/terminal/screen.hpp"
 #include "service/text/utf32.hpp"
+#include "fullscreen/editor/editor_faces.hpp"
 
 namespace velmora {
+
+namespace faces = editor_faces;
 
 namespace {
 
@@ -31,9 +34,6 @@ std::size_t text_hash(const std::u32string& text) {
     return std::hash<std::u32string_view>{}(std::u32string_view(text));
 }
 
-constexpr int PAIR_HIGHLIGHTED = 1;
-constexpr int PAIR_HIGHLIGHTED_CURRENT = 8;
-constexpr int PAIR_CURRENT = 9;
 constexpr std::string_view DIALOG_HINT =
     "Select syntax highlighter. Confirm with <Enter> or <Space>.";
 
@@ -92,9 +92,9 @@ void draw_language_list(Screen& screen, const std::vector<std::u32string>& label
             label.substr(std::min(label.size(), static_cast<std::size_t>(list.left)));
         text.resize(width, U' ');
         bool highlighted = index == list.selected, is_current = current && index == *current;
-        int pair = highlighted && is_current ? PAIR_HIGHLIGHTED_CURRENT
-                   : highlighted             ? PAIR_HIGHLIGHTED
-                   : is_current              ? PAIR_CURRENT
+        int pair = highlighted && is_current ? faces::SELECTED_CURRENT
+                   : highlighted             ? faces::LIST_SELECTED
+                   : is_current              ? faces::CURRENT
                                              : 0;
         screen.draw(i, 0, to_utf8(text), Face{pair});
     }
@@ -104,7 +104,7 @@ void draw_language_list(Screen& screen, const std::vector<std::u32string>& label
     for (int row = shown + 1; row < last; ++row) screen.clear_to_eol(row, 0);
     std::u32string hint = to_u32(DIALOG_HINT);
     hint.resize(std::min(hint.size(), width));
-    screen.draw(last, 0, to_utf8(hint), Face{PAIR_HIGHLIGHTED});
+    screen.draw(last, 0, to_utf8(hint), Face{faces::LIST_SELECTED});
     screen.clear_to_eol(last, static_cast<int>(hint.size()));
     screen.refresh();
 }

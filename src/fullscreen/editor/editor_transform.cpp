@@ -16,15 +16,16 @@
 #include "service/text/case_mapping.hpp"
 #include "service/text/text_escapes.hpp"
 #include "service/text/utf32.hpp"
+#include "fullscreen/editor/editor_faces.hpp"
 
 namespace velmora {
+
+namespace faces = editor_faces;
 
 namespace {
 
 using Line = Editor::Line;
 
-constexpr int PAIR_FALSE = 2;
-constexpr int PAIR_TRUE = 4;
 constexpr const char* NO_VALID_AREA = "no valid area has been selected!";
 
 /// The area's lines: the selected lines (the first cut at the selection's start, the last at its
@@ -109,7 +110,7 @@ class TransformPrompt {
         input_.cursor = std::min(input_.cursor, input_.text.size());
         const Line& query = input_.text;
         if (query == U"exit") return true;
-        result_pair_ = PAIR_FALSE;
+        result_pair_ = faces::TEST_FALSE;
         if (std::optional<TextTest> test = find_text_test(query)) {
             Line joined = joined_area(area_lines(editor_), to_u32(editor_.line_sep));
             show_truth(query, (*test)(joined), joined);
@@ -126,7 +127,7 @@ class TransformPrompt {
     void show_truth(const Line& query, bool truth, const Line& joined) {
         result_ = frepr(to_utf8(query)) + (truth ? "? True (" : "? False (") +
                   quoted_form(to_utf8(joined)) + ")";
-        result_pair_ = truth ? PAIR_TRUE : PAIR_FALSE;
+        result_pair_ = truth ? faces::TEST_TRUE : faces::TEST_FALSE;
     }
 
     bool transform_lines(TextTransform transform) {
@@ -202,7 +203,7 @@ class TransformPrompt {
     Editor& editor_;
     PromptInput input_;
     std::string result_;
-    int result_pair_ = PAIR_FALSE;
+    int result_pair_ = faces::TEST_FALSE;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and the cursor fix-up that runs after every key.
 
 #include "fullscreen/hex/hex_editor.hpp"
+#include "fullscreen/hex/hex_faces.hpp"
 
 #include <algorithm>
 
@@ -54,22 +55,7 @@ HexEditor::HexEditor(std::vector<FileEntry> entries, std::size_t file_idx,
 void HexEditor::attach(Screen& screen) {
     attach_frame(screen);
     screen.show_cursor(false);
-    // pair: foreground on background
-    static constexpr int PAIRS[][3] = {
-        {1, SCREEN_COLOR_BLACK, SCREEN_COLOR_WHITE},
-        {2, SCREEN_COLOR_RED, SCREEN_COLOR_WHITE},
-        {3, SCREEN_COLOR_WHITE, SCREEN_COLOR_RED},
-        {4, SCREEN_COLOR_BLACK, SCREEN_COLOR_WHITE},
-        {5, SCREEN_COLOR_RED, SCREEN_COLOR_DEFAULT},
-        {6, SCREEN_COLOR_RED, SCREEN_COLOR_WHITE},
-        {7, SCREEN_COLOR_BLACK, SCREEN_COLOR_YELLOW},
-        {8, SCREEN_COLOR_RED, SCREEN_COLOR_YELLOW},
-        {9, SCREEN_COLOR_WHITE, SCREEN_COLOR_BLUE},
-        {10, SCREEN_COLOR_BLACK, SCREEN_COLOR_GREEN},
-        {11, SCREEN_COLOR_MAGENTA, SCREEN_COLOR_WHITE},
-        {12, SCREEN_COLOR_MAGENTA, SCREEN_COLOR_DEFAULT},
-    };
-    for (const auto& p : PAIRS) screen.define_pair(p[0], p[1], p[2]);
+    screen.use_palette(hex_faces::PALETTE);
 }
 
 void HexEditor::setup_file(bool first_setup) {

@@ -6,6 +6,7 @@
 
 #include "domain/errors.hpp"
 #include "fullscreen/hex/hex_editor.hpp"
+#include "fullscreen/hex/hex_faces.hpp"
 #include "fullscreen/keys/command_table.hpp"
 #include "fullscreen/keys/tool_keys.hpp"
 #include "fullscreen/panel/file_panel.hpp"
@@ -144,7 +145,9 @@ bool HexEditor::action_file_selection() {
                      [this] { dispatch_action("_action_background"); },
                      [this] { action_resize(); }};
     std::optional<PanelChoice> choice =
-        run_file_selection(std::move(owner), PanelColors::single(11, 1, 12));
+        run_file_selection(
+        std::move(owner), PanelColors::single(hex_faces::PANEL_SELECTED_CURRENT, hex_faces::STATUS,
+                                              hex_faces::PANEL_CURRENT));
     if (!choice) return true;
     open_next_idx = choice->idxs.front();
     open_next_hash = choice->commits.front();

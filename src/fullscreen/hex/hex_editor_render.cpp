@@ -10,21 +10,14 @@
 #include "fullscreen/prompts/help_screen.hpp"
 #include "fullscreen/prompts/status_bar.hpp"
 #include "service/bytes/display_chars.hpp"
+#include "fullscreen/hex/hex_faces.hpp"
 
 namespace velmora {
 
+namespace faces = hex_faces;
+
 namespace {
 
-constexpr int PAIR_STATUS = 1;
-constexpr int PAIR_ERROR = 2;
-constexpr int PAIR_MESSAGE = 3;
-constexpr int PAIR_CURSOR = 4;
-constexpr int PAIR_EDITED = 5;
-constexpr int PAIR_EDITED_CURSOR = 6;
-constexpr int PAIR_SELECTED = 7;
-constexpr int PAIR_SELECTED_EDITED = 8;
-constexpr int PAIR_MATCH = 9;
-constexpr int PAIR_MATCH_CURSOR = 10;
 
 /// Columns before the address and between the address and the first cell: "│ " and " │ ".
 constexpr int ADDRESS_START = 2;
@@ -151,8 +144,8 @@ void HexEditor::render_screen() {
     for (int k = y; k < screen.rows(); ++k) screen.clear_to_eol(k, 0);
     screen.move_cursor(std::min(y, std::max(screen.rows() - 1, 0)), 0);
     draw_highlights(visible, shown);
-    if (!error_bar.empty()) draw_bar(screen, screen.rows() - 2, error_bar, PAIR_ERROR);
-    draw_bar(screen, screen.rows() - 1, status_line(width), PAIR_STATUS);
+    if (!error_bar.empty()) draw_bar(screen, screen.rows() - 2, error_bar, faces::ERROR);
+    draw_bar(screen, screen.rows() - 1, status_line(width), faces::STATUS);
     // `scrolling` stays as the last key left it (the next key resets it), so that drawing the
     // same state twice never moves the window.
     screen.refresh();
@@ -171,15 +164,15 @@ void HexEditor::draw_highlights(int visible, const std::vector<std::vector<HexGr
         screen.recolor(y, hex_column(row, col), 2, Face{pair});
         screen.recolor(y, text_column(row, col), 1, Face{pair});
     };
-    if (cell_of(cpos.row, cpos.col)) paint(cpos.row, cpos.col, PAIR_CURSOR);
+    if (cell_of(cpos.row, cpos.col)) paint(cpos.row, cpos.col, faces::CURSOR);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         long long row = wpos.row + static_cast<long long>(i);
         int y = static_cast<int>(2 + i);
         for (std::size_t col = 0; col < rows[i].size(); ++col) {
             const HexGrid::Cell& cell = rows[i][col];
             if (!cell.has_entry()) continue;
-            Face face{Position(row, static_cast<long long>(col)) == cpos ? PAIR_EDITED_CURSOR
-                                                                         : PAIR_EDITED};
+            Face face{Position(row, static_cast<long long>(col)) == cpos ? faces::EDITED_CURSOR
+                                                                         : faces::EDITED};
             screen.draw(y, hex_column(row, static_cast<long long>(col)), cell.entry, face);
             screen.draw(y, text_column(row, static_cast<long long>(col)), decoded(cell, true),
                         face);
@@ -196,15 +189,15 @@ void HexEditor::draw_highlights(int visible, const std::vector<std::vector<HexGr
             const HexGrid::Cell* cell = cell_of(row, col);
             if (!cell) continue;
             bool at_cursor = Position(row, col) == cpos;
-            int pair = cell->has_entry() ? (at_cursor ? PAIR_EDITED_CURSOR : PAIR_SELECTED_EDITED)
-                                         : (at_cursor ? PAIR_CURSOR : PAIR_SELECTED);
+            int pair = cell->has_entry() ? (at_cursor ? faces::EDITED_CURSOR : faces::SELECTED_EDITED)
+                                         : (at_cursor ? faces::CURSOR : faces::SELECTED);
             paint(row, col, pair);
         }
     }
     for (const auto& [at, match] : search_items)
-        draw_match(at, match.first, match.second, PAIR_MATCH, visible);
+        draw_match(at, match.first, match.second, faces::MATCH, visible);
     if (auto it = search_items.find(cpos); it != search_items.end()) {
-        draw_match(it->first, it->second.first, it->second.second, PAIR_MATCH_CURSOR, visible);
+        draw_match(it->first, it->second.first, it->second.second, faces::MATCH_CURSOR, visible);
     }
     search_items.clear();
 }
@@ -240,8 +233,8 @@ void HexEditor::draw_match(Position at, long long length, int half, int pair, in
 void HexEditor::action_render_scr(const std::string& msg, const std::string& tmp_error) {
     if (!screen_) return;
     const std::string& error = tmp_error.empty() ? error_bar : tmp_error;
-    if (!error.empty()) draw_bar(*screen_, screen_->rows() - 2, error, PAIR_ERROR);
-    draw_bar(*screen_, screen_->rows() - 1, msg, PAIR_MESSAGE);
+    if (!error.empty()) draw_bar(*screen_, screen_->rows() - 2, error, faces::ERROR);
+    draw_bar(*screen_, screen_->rows() - 1, msg, faces::MESSAGE);
     screen_->refresh();
 }
 

@@ -265,7 +265,7 @@ NcursesScreen::NcursesScreen() : state_(std::make_unique<State>()) {
     if (start_color() == OK && ::has_colors()) {
         colors_ = true;
         default_colors_ = use_default_colors() == OK;
-        define_tool_pairs();
+        probe_default_colors();
     }
     raw();
     if (::wcwidth(REPLACEMENT) != 1) s.replacement = L'?';
@@ -298,25 +298,15 @@ void NcursesScreen::leave() {
     s.hold.reset();
 }
 
-void NcursesScreen::define_tool_pairs() {
-    // pair, foreground, background
-    static constexpr int PAIRS[][3] = {
-        {1, COLOR_BLACK, COLOR_WHITE},  {2, COLOR_RED, COLOR_WHITE},
-        {3, COLOR_WHITE, COLOR_RED},    {4, COLOR_BLACK, COLOR_GREEN},
-        {5, COLOR_BLACK, COLOR_YELLOW}, {6, COLOR_WHITE, COLOR_BLUE},
-        {7, COLOR_GREEN, COLOR_WHITE},  {8, COLOR_MAGENTA, COLOR_WHITE},
-    };
-    for (const auto& p : PAIRS) define_pair(p[0], p[1], p[2]);
-    // Pair 9 is the test: a terminal may accept default colors in general and still refuse them
-    // in a pair.
+void NcursesScreen::probe_default_colors() {
+    // A terminal may accept default colors in general and still refuse them in a pair. The probe
+    // leaves its pair unmarked: a tool's palette defines the pairs its faces use.
     if (!default_colors_ || init_pair(9, COLOR_MAGENTA, -1) != OK) {
         default_colors_ = false;
         logger.debug(
             "Your terminal does not support default background color. Syntax highlighting might "
             "look weird. Consider switching to a different terminal or adjusting its settings.");
     }
-    define_pair(9, COLOR_MAGENTA, -1);  // black where the default is refused
-    define_pair(10, COLOR_BLUE, -1);
 }
 
 void NcursesScreen::define_pair(int pair, int fg, int bg) {

@@ -55,7 +55,7 @@ class NcursesScreen : public Screen {
 
   private:
     struct State;
-    void define_tool_pairs();
+    void probe_default_colors();
     void enter();
     void leave();
     /// The attribute and pair number for a face.

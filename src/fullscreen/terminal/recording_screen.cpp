@@ -184,4 +184,12 @@ std::optional<std::pair<int, int>> RecordingScreen::pair_colors(int pair) const 
     return it->second;
 }
 
+std::set<int> RecordingScreen::undefined_pairs() const {
+    std::set<int> undefined;
+    for (const Cell& c : cells_) {
+        if (c.face.pair != 0 && !pairs_.count(c.face.pair)) undefined.insert(c.face.pair);
+    }
+    return undefined;
+}
+
 }  // namespace velmora

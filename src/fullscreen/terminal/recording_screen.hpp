@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,9 @@ class RecordingScreen : public Screen {
     bool suspended() const { return suspended_; }
     /// The colors given to a pair by define_pair.
     std::optional<std::pair<int, int>> pair_colors(int pair) const;
+    /// The pairs that cells on the screen name and no define_pair gave colors (a terminal would
+    /// draw those cells plainly).
+    std::set<int> undefined_pairs() const;
 
   private:
     struct Scripted {

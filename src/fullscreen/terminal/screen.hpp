@@ -4,6 +4,7 @@
 // about ncurses.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,14 @@ inline constexpr int SCREEN_COLOR_MAGENTA = 5;
 inline constexpr int SCREEN_COLOR_CYAN = 6;
 inline constexpr int SCREEN_COLOR_WHITE = 7;
 
+/// One color pair of a tool's palette: the pair that the tool's faces name, and its colors
+/// (SCREEN_COLOR_* numbers).
+struct PaletteEntry {
+    int pair;
+    int fg;
+    int bg;
+};
+
 class Screen {
   public:
     virtual ~Screen() = default;
@@ -105,6 +114,10 @@ class Screen {
         (void)pair;
         (void)fg;
         (void)bg;
+    }
+    /// Defines every pair of a tool's palette.
+    void use_palette(std::span<const PaletteEntry> palette) {
+        for (const PaletteEntry& entry : palette) define_pair(entry.pair, entry.fg, entry.bg);
     }
 };
 

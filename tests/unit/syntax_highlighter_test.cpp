@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -319,14 +320,31 @@ TEST(SyntaxTokenizer, EndStateAloneAgreesWithTokenizing) {
         "end */",
         "'\\'' \"\\\"\" /* f",
     };
+    // Then lines of random delimiter pieces, where most lines hold no delimiter at all or only
+    // part of one, which the quick test for a delimiter's text must not misjudge.
+    std::vector<std::string> all = lines;
+    const std::vector<std::string> pieces = {
+        "\"\"\"", "'''", "/*", "*/", "#cs",  "#CE", "#comments-end", "--[[", "]]",  "[==[",
+        "]==]",   "\\",  "x",  " ",  "\"",   "'",   "#",             "//",   "--",  "r#\"",
+        "\"#",    "*",   "/",  "\u00e9"};
+    std::mt19937 rng(5);
+    for (int i = 0; i < 3000; ++i) {
+        std::string line;
+        const int count = static_cast<int>(rng() % 5);
+        for (int k = 0; k < count; ++k) line += pieces[rng() % pieces.size()];
+        all.push_back(line);
+    }
     for (const auto& entry : SyntaxRegistry::builtin().available()) {
         SyntaxState tokenized = NO_SYNTAX_STATE, followed = NO_SYNTAX_STATE;
-        for (const std::string& line : lines) {
+        SyntaxState followed_utf8 = NO_SYNTAX_STATE;
+        for (const std::string& line : all) {
             std::u32string text = to_u32(line);
             tokenized =
                 entry.highlighter->tokenize_line(std::u32string_view(text), tokenized).state;
             followed = entry.highlighter->end_state(text, followed);
+            followed_utf8 = entry.highlighter->end_state(std::string_view(line), followed_utf8);
             ASSERT_EQ(followed, tokenized) << entry.name << ": " << line;
+            ASSERT_EQ(followed_utf8, tokenized) << entry.name << ": " << line;
         }
     }
 }

@@ -66,7 +66,37 @@ struct SyntaxHighlighter::Region {
 struct SyntaxHighlighter::OpenRegion {
     std::size_t region = 0;
     std::shared_ptr<const Regex> end;
+    /// The text the end pattern matches, when it matches only that one text.
+    std::optional<std::string> end_literal;
 };
+
+namespace {
+
+/// The one text a pattern matches when it is a plain literal (escaped punctuation allowed);
+/// nullopt for any pattern with a class, an alternative, a group, a repeat or a flag.
+std::optional<std::string> literal_of(std::string_view pattern) {
+    static constexpr std::string_view META = "\\^$.|?*+()[]{}";
+    std::string text;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\\') {
+            if (i + 1 >= pattern.size()) return std::nullopt;
+            const auto next = static_cast<unsigned char>(pattern[++i]);
+            // \d, \s, \b, \x41 and the like are not literals; escaped punctuation is.
+            const bool word = (next >= '0' && next <= '9') || ((next | 0x20) >= 'a' && (next | 0x20) <= 'z');
+            if (next >= 0x80 || word) return std::nullopt;
+            text.push_back(static_cast<char>(next));
+        } else if (META.find(c) != std::string_view::npos) {
+            return std::nullopt;
+        } else {
+            text.push_back(c);
+        }
+    }
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+}  // namespace
 
 SyntaxHighlighter::SyntaxHighlighter(const LanguageDefinition& def)
     : line_comments_(def.line_comment_prefixes),
@@ -142,6 +172,17 @@ SyntaxHighlighter::SyntaxHighlighter(const LanguageDefinition& def)
         }
         regions_.push_back(std::move(region));
     }
+    // When every region starts with a fixed text (and case matters), a line without any of those
+    // texts cannot open one.
+    for (const std::string& start : starts) {
+        std::optional<std::string> literal = literal_of(start);
+        if (!literal || regions_case_insensitive_) {
+            start_literals_.clear();
+            starts_are_literal_ = false;
+            break;
+        }
+        start_literals_.push_back(std::move(*literal));
+    }
     // Fixed regions get their state numbers now, so that they do not depend on the lines seen.
     for (std::size_t i = 0; i < regions_.size(); ++i) {
         if (regions_[i].end) state_of(i, regions_[i].end);
@@ -169,7 +210,8 @@ SyntaxState SyntaxHighlighter::state_of(std::size_t region,
     key += end->pattern();
     auto it = state_numbers_.find(key);
     if (it != state_numbers_.end()) return it->second;
-    open_regions_.push_back(OpenRegion{region, std::move(end)});
+    std::optional<std::string> end_literal = literal_of(end->pattern());
+    open_regions_.push_back(OpenRegion{region, std::move(end), std::move(end_literal)});
     auto number = static_cast<SyntaxState>(open_regions_.size());
     state_numbers_.emplace(std::move(key), number);
     return number;
@@ -321,6 +363,18 @@ SyntaxState SyntaxHighlighter::end_state(std::u32string_view line, SyntaxState s
 }
 
 SyntaxState SyntaxHighlighter::end_state(std::string_view line, SyntaxState state) const {
+    // Most lines neither open nor close a region. Where the delimiters are fixed texts, a line
+    // that holds none of them keeps the state, found by a plain search instead of the patterns.
+    if (state == NO_SYNTAX_STATE) {
+        if (starts_are_literal_ &&
+            std::none_of(start_literals_.begin(), start_literals_.end(),
+                         [&](const std::string& text) { return line.find(text) != line.npos; })) {
+            return state;
+        }
+    } else if (const std::optional<std::string>& end = open_regions_[state - 1].end_literal;
+               end && line.find(*end) == line.npos) {
+        return state;
+    }
     return tokenize(line, state, false).state;
 }
 

@@ -132,6 +132,9 @@ class SyntaxHighlighter {
     std::vector<std::string> line_comments_;
     std::vector<Region> regions_;
     bool regions_case_insensitive_ = false;
+    /// The fixed texts that every region starts with, when all of them do.
+    std::vector<std::string> start_literals_;
+    bool starts_are_literal_ = true;
     std::string escape_;
     std::vector<std::pair<TokenType, std::string>> colors_;
     // Open regions are numbered as they are met; built end patterns (one per distinct start

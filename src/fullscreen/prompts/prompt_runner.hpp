@@ -40,6 +40,25 @@ struct PromptHooks {
 /// Runs the prompt until it is confirmed (true) or cancelled (false).
 bool run_prompt(PromptInput& input, const PromptHooks& hooks);
 
+/// What a message-line question needs from its tool.
+struct QuestionHooks {
+    /// Draws the question on the message line.
+    std::function<void(const std::string&)> show;
+    /// The next key; resize and background are already handled by the tool.
+    std::function<KeyEvent()> next_key;
+};
+
+/// The loop of a one-key question on the message line: shows `question`, reads a key and lets
+/// `answer` read it; a key that answers nothing asks again.
+template <typename Answer, typename ReadAnswer>
+Answer run_question(const QuestionHooks& hooks, const std::string& question,
+                    const ReadAnswer& answer) {
+    for (;;) {
+        hooks.show(question);
+        if (std::optional<Answer> given = answer(hooks.next_key())) return *given;
+    }
+}
+
 /// Hooks for a prompt of free text reading keys with `next_key`: a paste taken as it is from the
 /// clipboard, runs of letters and digits for the word keys, typed text kept whole (ESC alone
 /// cancels). The prompt adds its line, its confirmation and its own keys.

@@ -25,33 +25,47 @@ bool is_answer(const KeyEvent& event, std::initializer_list<std::u32string_view>
 bool ask_to_save_changes(const QuestionHooks& hooks, const std::function<bool()>& unsaved,
                          const std::function<bool()>& save,
                          const std::function<void()>& cancel_switch) {
+    enum class Answer { QUIT, INTERRUPT, SAVE, DISCARD, CANCEL };
     while (unsaved()) {
-        hooks.show("Save changes? [y]es, [n]o; Abort? ESC");
-        KeyEvent event = hooks.next_key();
-        const std::string& a = event.action;
-        if (a == "_action_quit") return false;
-        if (a == "_action_interrupt") return true;
-        if (a == "_action_save" || is_answer(event, {U"Y", U"J"})) {
-            if (!save()) return false;
-            continue;  // a failed save asks again, its reason on the error line
-        }
-        if (is_answer(event, {U"N"})) return false;
-        if (event.is_text && event.text == ESCAPE_KEY) {
-            cancel_switch();
-            return true;
+        Answer answer = run_question<Answer>(
+            hooks, "Save changes? [y]es, [n]o; Abort? ESC",
+            [](const KeyEvent& event) -> std::optional<Answer> {
+                const std::string& a = event.action;
+                if (a == "_action_quit") return Answer::QUIT;
+                if (a == "_action_interrupt") return Answer::INTERRUPT;
+                if (a == "_action_save" || is_answer(event, {U"Y", U"J"})) return Answer::SAVE;
+                if (is_answer(event, {U"N"})) return Answer::DISCARD;
+                if (event.is_text && event.text == ESCAPE_KEY) return Answer::CANCEL;
+                return std::nullopt;
+            });
+        switch (answer) {
+            case Answer::QUIT:
+            case Answer::DISCARD:
+                return false;
+            case Answer::INTERRUPT:
+                return true;
+            case Answer::SAVE:
+                if (!save()) return false;
+                break;  // a failed save asks again, its reason on the error line
+            case Answer::CANCEL:
+                cancel_switch();
+                return true;
         }
     }
     return false;
 }
 
 bool ask_to_reload(const QuestionHooks& hooks) {
-    for (;;) {
-        hooks.show("Reload File? [y]es, [n]o; Abort? ESC");
-        KeyEvent event = hooks.next_key();
-        if (event.action == "_action_quit" || event.action == "_action_interrupt") return false;
-        if (event.action == "_action_reload" || is_answer(event, {U"Y", U"J"})) return true;
-        if (is_answer(event, {ESCAPE_KEY, U"N"})) return false;
-    }
+    return run_question<bool>(
+        hooks, "Reload File? [y]es, [n]o; Abort? ESC",
+        [](const KeyEvent& event) -> std::optional<bool> {
+            if (event.action == "_action_quit" || event.action == "_action_interrupt") {
+                return false;
+            }
+            if (event.action == "_action_reload" || is_answer(event, {U"Y", U"J"})) return true;
+            if (is_answer(event, {ESCAPE_KEY, U"N"})) return false;
+            return std::nullopt;
+        });
 }
 
 void recover_unsaved_changes(bool unsaved, const std::function<bool()>& save,

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fullscreen/keys/key_reader.hpp"
+#include "fullscreen/prompts/prompt_runner.hpp"
 
 namespace velmora {
 
@@ -18,14 +19,6 @@ bool is_answer(const KeyEvent& event, std::initializer_list<std::u32string_view>
 
 /// Escape, as typed text.
 inline constexpr std::u32string_view ESCAPE_KEY = U"\x1b";
-
-/// What a message-line question needs from its tool.
-struct QuestionHooks {
-    /// Draws the question on the message line.
-    std::function<void(const std::string&)> show;
-    /// The next key; resize and background are already handled by the tool.
-    std::function<KeyEvent()> next_key;
-};
 
 /// "Save changes? [y]es, [n]o; Abort? ESC", asked while `unsaved()` holds. `save` saves and
 /// returns false when the tool gives up saving (the question then ends without). Escape calls

@@ -2,8 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <exception>
+#include <utility>
+
 #include "fullscreen/background/background.hpp"
 #include "fullscreen/background/state_fields.hpp"
+#include "fullscreen/prompts/tool_questions.hpp"
+#include "fullscreen/terminal/terminal_session.hpp"
 #include "persistence/view_state.hpp"
 
 namespace velmora {
@@ -14,6 +19,27 @@ void FileFrame::note_out_of_sync() {
     if (!file_commit_hash && modified_since_background(file, get_view_state_time())) {
         error_bar = "Out-Of-Sync Error: The file has been modified since backgrounding.";
     }
+}
+
+void FileFrame::run_on_screen(const std::function<void(Screen&)>& body,
+                              const std::function<void()>& save) {
+    std::exception_ptr failure = run_on_terminal(body);
+    detach();
+    if (!failure) return;
+    recover_unsaved_changes(
+        unsaved_progress,
+        [&] {
+            save();
+            return !unsaved_progress;
+        },
+        failure);
+}
+
+void FileFrame::choose_file(std::size_t idx, std::optional<CommitRecord> commit) {
+    file_commit_hash = std::move(commit);
+    file = files.at(idx).first;
+    display_name = files.at(idx).second;
+    base_name_ = display_name;
 }
 
 void FileFrame::save_file_fields(nlohmann::json& state) const {

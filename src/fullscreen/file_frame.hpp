@@ -6,6 +6,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,8 +35,15 @@ class FileFrame : public ToolFrame {
     /// A resumed view whose working file changed after it was saved says so on the error row.
     void note_out_of_sync();
 
+    /// Runs the tool with `body` on a fresh terminal screen. After a failure (or ^D) that leaves
+    /// unsaved changes, the plain terminal asks whether to `save` before the failure travels on.
+    void run_on_screen(const std::function<void(Screen&)>& body, const std::function<void()>& save);
+
   protected:
     using ToolFrame::ToolFrame;
+
+    /// Takes entry `idx` of the files (at `commit`, when given) as the file to edit.
+    void choose_file(std::size_t idx, std::optional<CommitRecord> commit);
 
     /// Writes and reads the file, its names and its commit in a saved view's state.
     void save_file_fields(nlohmann::json& state) const;

@@ -46,10 +46,7 @@ Editor::Editor(Unread, std::vector<FileEntry> entries) : FileFrame(std::move(ent
 Editor::Editor(std::vector<FileEntry> entries, std::size_t file_idx,
                std::optional<CommitRecord> commit)
     : Editor(Unread{}, std::move(entries)) {
-    file_commit_hash = std::move(commit);
-    file = files.at(file_idx).first;
-    display_name = files.at(file_idx).second;
-    base_name_ = display_name;
+    choose_file(file_idx, std::move(commit));
     setup_file();
 }
 

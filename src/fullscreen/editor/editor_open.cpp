@@ -1,12 +1,9 @@
 // Opening the editor on a list of files: one instance after the other on the terminal, and the
 // question to save when an instance fails with unsaved changes.
 
-#include <exception>
 #include <memory>
 
 #include "fullscreen/editor/editor.hpp"
-#include "fullscreen/prompts/tool_questions.hpp"
-#include "fullscreen/terminal/terminal_session.hpp"
 
 namespace velmora {
 
@@ -15,21 +12,16 @@ namespace {
 /// Runs one instance on a fresh terminal screen; after a failure or ^D with unsaved changes the
 /// plain terminal asks whether to save before the failure travels on.
 void run_instance(Editor& editor) {
-    std::exception_ptr failure = run_on_terminal([&](Screen& screen) {
-        editor.attach(screen);
-        editor.build_file_upto();
-        editor.run();
-    });
-    editor.detach();
-    if (!failure) return;
-    recover_unsaved_changes(
-        editor.unsaved_progress,
+    editor.run_on_screen(
+        [&](Screen& screen) {
+            editor.attach(screen);
+            editor.build_file_upto();
+            editor.run();
+        },
         [&] {
             // A file that was not read completely is never saved over.
             if (!editor.read_incomplete) editor.action_save();
-            return !editor.unsaved_progress;
-        },
-        failure);
+        });
 }
 
 }  // namespace

@@ -45,10 +45,7 @@ HexEditor::HexEditor(Unread, std::vector<FileEntry> entries)
 HexEditor::HexEditor(std::vector<FileEntry> entries, std::size_t file_idx,
                      std::optional<CommitRecord> commit)
     : HexEditor(Unread{}, std::move(entries)) {
-    file_commit_hash = std::move(commit);
-    file = files.at(file_idx).first;
-    display_name = files.at(file_idx).second;
-    base_name_ = display_name;
+    choose_file(file_idx, std::move(commit));
     setup_file(true);
 }
 

@@ -1,31 +1,21 @@
 // Opening the hex editor on a list of files: one instance after the other on the terminal, and
 // the question to save when an instance fails (or ^D ends it) with unsaved changes.
 
-#include <exception>
 #include <memory>
 
 #include "fullscreen/hex/hex_editor.hpp"
-#include "fullscreen/prompts/tool_questions.hpp"
-#include "fullscreen/terminal/terminal_session.hpp"
 
 namespace velmora {
 
 namespace {
 
 void run_instance(HexEditor& editor) {
-    std::exception_ptr failure = run_on_terminal([&](Screen& screen) {
-        editor.attach(screen);
-        editor.run();
-    });
-    editor.detach();
-    if (!failure) return;
-    recover_unsaved_changes(
-        editor.unsaved_progress,
-        [&] {
-            editor.action_save();
-            return !editor.unsaved_progress;
+    editor.run_on_screen(
+        [&](Screen& screen) {
+            editor.attach(screen);
+            editor.run();
         },
-        failure);
+        [&] { editor.action_save(); });
 }
 
 }  // namespace

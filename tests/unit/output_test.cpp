@@ -1,4 +1,5 @@
 #include "processor/printing/output.hpp"
+#include "processor/printing/query_printer.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

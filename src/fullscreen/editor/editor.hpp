@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fullscreen/editor/history.hpp"
-#include "fullscreen/editor/text_search.hpp"
+#include "fullscreen/editor/editor_search.hpp"
 #include "fullscreen/keys/key_loop.hpp"
 #include "fullscreen/keys/key_map.hpp"
 #include "fullscreen/keys/key_reader.hpp"
@@ -28,6 +28,7 @@
 namespace velmora {
 
 class EditorSyntax;
+class TextSearchIterator;
 
 /// Settings shared by every editor instance, set once at start-up.
 struct EditorSettings {

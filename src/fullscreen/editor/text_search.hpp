@@ -1,6 +1,6 @@
 #pragma once
-// The editor's search: a literal text or a compiled pattern, and the iterator that walks its
-// matches over the editor's rows, loading the file lazily as far as the next match.
+// The iterator that walks the matches of the editor's search over its rows, loading the file
+// lazily as far as the next match.
 
 #include <memory>
 #include <optional>
@@ -8,19 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "fullscreen/editor/editor_search.hpp"
 #include "fullscreen/search_iterator.hpp"
 #include "service/query/regex.hpp"
 
 namespace velmora {
 
 class Editor;
-
-struct EditorSearch {
-    std::u32string text;                   ///< the literal, or the pattern as typed
-    std::shared_ptr<const Regex> pattern;  ///< set for a pattern search
-    bool empty() const { return !pattern && text.empty(); }
-    bool is_pattern() const { return pattern != nullptr; }
-};
 
 class TextSearchIterator : public SearchIterator {
 public:

@@ -8,7 +8,6 @@
 #include "processor/printing/query_printer.hpp"
 #include "service/query/ansi_line.hpp"
 #include "service/io/interrupt.hpp"
-#include "service/io/io_helper.hpp"
 #include "service/status/logger.hpp"
 #include "service/io/output.hpp"
 #include "service/text/utf8.hpp"
@@ -22,17 +21,6 @@ void print_line(std::string_view text) {
     out().put('\n');
 }
 
-void default_wait_for_enter() {
-    out().flush();
-    try {
-        (void)IoHelper::read_terminal_line();
-    } catch (const KeyboardInterrupt&) {
-        throw;
-    } catch (const VelmoraError&) {
-        // an undecodable answer just continues
-    }
-}
-
 bool print_plain(const AppContext& ctx, Emitter& emit, long long excluded_by_peek) {
     const ContentBuffer& c = ctx.content;
     const std::size_t middle = c.size() / 2;
@@ -44,11 +32,6 @@ bool print_plain(const AppContext& ctx, Emitter& emit, long long excluded_by_pee
 }
 
 }  // namespace
-
-std::function<void()>& wait_for_enter_hook() {
-    static std::function<void()> hook = default_wait_for_enter;
-    return hook;
-}
 
 std::string peek_separator(const ColorDic& colors, long long prefix_length, long long count) {
     const std::string count_text = std::to_string(count);

@@ -37,9 +37,4 @@ using LineSource = std::function<bool(std::string&)>;
 void print_raw_view_lines(const AppContext& ctx, std::string_view display_name,
                           std::string_view first_line, const LineSource& next_line);
 
-/// How the output waits for Enter after a message (reads one line from the terminal). Tests
-/// replace it; the default flushes standard output first and ignores end of input and
-/// undecodable answers.
-std::function<void()>& wait_for_enter_hook();
-
 }  // namespace velmora

@@ -4,13 +4,25 @@
 #include <cstring>
 
 #include "const/argconstants.hpp"
-#include "processor/printing/output.hpp"
+#include "service/io/io_helper.hpp"
+#include "service/io/output.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/utf8.hpp"
 
 namespace velmora {
 
 namespace {
+
+void default_wait_for_enter() {
+    out().flush();
+    try {
+        (void)IoHelper::read_terminal_line();
+    } catch (const KeyboardInterrupt&) {
+        throw;
+    } catch (const VelmoraError&) {
+        // an undecodable answer just continues
+    }
+}
 
 // "'text' start-end" entries joined by ") (".
 std::string message_entries(const std::vector<QueryHit>& hits) {
@@ -194,6 +206,11 @@ void QueryLinePrinter::line(std::string_view prefix, std::string_view display,
         message = true;
     }
     if (message && !more_) wait_for_enter_hook()();
+}
+
+std::function<void()>& wait_for_enter_hook() {
+    static std::function<void()> hook = default_wait_for_enter;
+    return hook;
 }
 
 }  // namespace velmora

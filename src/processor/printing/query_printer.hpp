@@ -4,6 +4,7 @@
 // Enter after them. Both the whole-content printer and the streamed pieces use it.
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,5 +63,10 @@ class QueryLinePrinter {
     std::string replaced_plain_;
     std::string highlighted_;
 };
+
+/// How the query printer waits for Enter after its message (reads one line from the terminal).
+/// Tests replace it; the default flushes standard output first and ignores end of input and
+/// undecodable answers.
+std::function<void()>& wait_for_enter_hook();
 
 }  // namespace velmora

@@ -10,7 +10,7 @@
 #include "service/text/encoding.hpp"
 #include "service/text/path_forms.hpp"
 #include "service/io/path_glob.hpp"
-#include "service/text/text_escapes.hpp"
+#include "service/text/unicode_escapes.hpp"
 #include "service/text/utf8_codec.hpp"
 #include "web/url_validation.hpp"
 

@@ -45,7 +45,8 @@ class FileFrame : public ToolFrame {
     /// Takes entry `idx` of the files (at `commit`, when given) as the file to edit.
     void choose_file(std::size_t idx, std::optional<CommitRecord> commit);
 
-    /// Writes and reads the file, its names and its commit in a saved view's state.
+    /// Writes the file list, the file, its names and its commit in a saved view's state, and
+    /// reads them back (the list is the constructor's).
     void save_file_fields(nlohmann::json& state) const;
     void restore_file_fields(const nlohmann::json& state);
 

@@ -16,6 +16,7 @@
 #include "service/status/logger.hpp"
 #include "service/text/shell_words.hpp"
 #include "service/text/text_escapes.hpp"
+#include "service/text/unicode_escapes.hpp"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 
 #include "service/syntax/syntax_highlighter.hpp"
 #include "service/text/encoding.hpp"
-#include "service/text/text_escapes.hpp"
+#include "service/text/unicode_escapes.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

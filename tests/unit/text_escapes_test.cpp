@@ -1,4 +1,5 @@
 #include "service/text/text_escapes.hpp"
+#include "service/text/unicode_escapes.hpp"
 #include "service/text/line_split.hpp"
 #include "service/text/shell_words.hpp"
 

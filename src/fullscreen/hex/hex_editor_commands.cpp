@@ -16,7 +16,7 @@
 #include "service/io/io_posix.hpp"
 #include "service/status/logger.hpp"
 #include "service/text/char_class.hpp"
-#include "service/text/text_escapes.hpp"
+#include "service/text/unicode_escapes.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

@@ -9,6 +9,7 @@
 #include "fullscreen/prompts/prompt_runner.hpp"
 #include "service/text/char_class.hpp"
 #include "service/text/text_escapes.hpp"
+#include "service/text/unicode_escapes.hpp"
 #include "service/text/utf32.hpp"
 
 namespace velmora {

@@ -1,6 +1,5 @@
 #pragma once
-// Small shared text functions: backslash escapes in user-typed text, and the escaped and quoted
-// display forms of a text in messages.
+// The escaped and quoted display forms of a text in messages, and the literal forms of bytes.
 
 #include <optional>
 #include <string>
@@ -10,14 +9,6 @@
 #include "domain/errors.hpp"
 
 namespace velmora {
-
-/// Decodes backslash escapes; `encoding` stands for the text's bytes. Throws VelmoraError when
-/// the text cannot be decoded: kind "UnicodeDecodeError" (bad escape, invalid bytes of the
-/// encoding), "UnicodeEncodeError" (an escape above 0xFF, text not encodable) or "LookupError".
-std::string decode_unicode_escapes(std::string_view text, std::string_view encoding = "utf-8");
-/// The decoded text, or nullopt when decoding fails.
-std::optional<std::string> try_decode_unicode_escapes(std::string_view text,
-                                                      std::string_view encoding = "utf-8");
 
 /// Whether a character is shown as itself in display forms: not in the categories Cc, Cf, Cs,
 /// Co, Cn, Zl, Zp or Zs, except the plain blank.

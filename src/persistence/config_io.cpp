@@ -114,7 +114,6 @@ int terminal_columns() {
     return 80;
 }
 
-
 std::optional<unsigned long long> parse_digits(std::string_view text) {
     if (text.empty()) return std::nullopt;
     unsigned long long value = 0;

@@ -145,4 +145,13 @@ void finalize_context(AppContext* ctx, TmpFileHelper& tmp_files) {
     logger.close();
 }
 
+const Registry<PostContentAction>& post_content_actions() {
+    static const Registry<PostContentAction> registry = [] {
+        Registry<PostContentAction> r;
+        register_post_content_actions(r);
+        return r;
+    }();
+    return registry;
+}
+
 }  // namespace velmora

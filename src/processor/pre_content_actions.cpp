@@ -137,4 +137,13 @@ void register_pre_content_actions(Registry<PreContentAction>& r) {
     r.add({ARGS_CCHARCOUNT}, {"_show_charcount_only", show_charcount_only});
 }
 
+const Registry<PreContentAction>& pre_content_actions() {
+    static const Registry<PreContentAction> registry = [] {
+        Registry<PreContentAction> r;
+        register_pre_content_actions(r);
+        return r;
+    }();
+    return registry;
+}
+
 }  // namespace velmora

@@ -9,7 +9,7 @@
 
 #include "const/argconstants.hpp"
 #include "processor/printing/piece_route.hpp"
-#include "processor/registry.hpp"
+#include "processor/pre_content_actions.hpp"
 #include "service/io/io_helper.hpp"
 #include "service/io/io_posix.hpp"
 #include "service/io/output.hpp"

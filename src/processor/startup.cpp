@@ -9,7 +9,7 @@
 #include "const/word_syntax.hpp"
 #include "domain/errors.hpp"
 #include "processor/debug_banner.hpp"
-#include "processor/registry.hpp"
+#include "processor/action_registry.hpp"
 #include "service/io/output.hpp"
 #include "service/io/program_paths.hpp"
 #include "service/more.hpp"
@@ -20,6 +20,19 @@
 namespace velmora {
 
 namespace {
+
+const Registry<StartupAction>& startup_actions() {
+    static const Registry<StartupAction> registry = [] {
+        Registry<StartupAction> r;
+        r.add({ARGS_CONFIG_REMOVE}, {"remove_config", [](AppContext& ctx) { ctx.config.remove_config(); }});
+        r.add({ARGS_CONFIG_FLUSH}, {"reset_config", [](AppContext& ctx) { ctx.config.reset_config(); }});
+        r.add({ARGS_CCONFIG_FLUSH}, {"reset_cconfig", [](AppContext& ctx) { ctx.cconfig.reset_config(); }});
+        r.add({ARGS_CONFIG}, {"save_config", [](AppContext& ctx) { ctx.config.save_config(); }});
+        r.add({ARGS_CCONFIG}, {"save_cconfig", [](AppContext& ctx) { ctx.cconfig.save_config(); }});
+        return r;
+    }();
+    return registry;
+}
 
 constexpr std::size_t HELP_COLUMN = 35;
 

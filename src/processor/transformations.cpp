@@ -319,4 +319,13 @@ void edit_raw_content(AppContext& ctx, const std::string& raw_bytes, long long f
     out().write(raw_bytes);
 }
 
+const Registry<ProContentAction>& pro_content_actions() {
+    static const Registry<ProContentAction> registry = [] {
+        Registry<ProContentAction> r;
+        register_line_actions(r);
+        return r;
+    }();
+    return registry;
+}
+
 }  // namespace velmora

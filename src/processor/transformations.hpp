@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app_context.hpp"
-#include "processor/registry.hpp"
+#include "processor/action_registry.hpp"
 
 namespace velmora {
 
@@ -18,7 +18,7 @@ void edit_raw_content(AppContext& ctx, const std::string& raw_bytes, long long f
 /// The key --sort orders lines by: the full case folding of the line.
 std::string case_folded(std::string_view line);
 
-/// Registers the line actions (cut, -e, --chr, -u, -r, --sort, --sortl, -b, replacements, ...).
-void register_line_actions(Registry<ProContentAction>& registry);
+/// The actions of this phase by option id.
+const Registry<ProContentAction>& pro_content_actions();
 
 }  // namespace velmora

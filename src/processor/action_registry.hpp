@@ -1,8 +1,9 @@
 #pragma once
-// The four action registries: maps from option id to the action that option triggers in a phase.
+// An action registry: a map from option id to the action that option triggers in a phase.
 // Actions carry a name so that an action registered for several ids runs at most once per phase.
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -36,10 +37,5 @@ public:
 private:
     std::map<int, Action> actions_;
 };
-
-const Registry<StartupAction>& startup_actions();
-const Registry<PreContentAction>& pre_content_actions();
-const Registry<ProContentAction>& pro_content_actions();
-const Registry<PostContentAction>& post_content_actions();
 
 }  // namespace velmora

@@ -31,6 +31,7 @@
 #include "service/text/encoding.hpp"
 #include "service/text/line_split.hpp"
 #include "service/text/utf8.hpp"
+#include "service/text/utf8_codec.hpp"
 #include "service/text/utf8_simd.hpp"
 
 namespace velmora {

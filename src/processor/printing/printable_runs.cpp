@@ -5,6 +5,7 @@
 #include "processor/printing/piece_route.hpp"
 #include "service/query/ansi_line.hpp"
 #include "service/text/line_split.hpp"
+#include "service/text/utf8_codec.hpp"
 #include "service/text/utf8_simd.hpp"
 
 namespace velmora {

@@ -112,6 +112,12 @@ std::u32string escaped_code_points(std::string_view bytes) {
     return out;
 }
 
+TextScan scan_text(std::string_view text) noexcept {
+    if (std::optional<TextScan> scan = vector_scan_text(text)) return *scan;
+    return {valid_prefix_length(text) == text.size(), has_other_line_ends(text),
+            std::memchr(text.data(), 0x1B, text.size()) != nullptr};
+}
+
 std::string_view reason_text(Step::Kind kind) noexcept {
     switch (kind) {
         case Step::INVALID_START:

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "service/text/utf8_simd.hpp"
+
 namespace velmora::utf8 {
 
 /// Length of the longest prefix of `bytes` that is valid UTF-8 (whole sequences only).
@@ -38,6 +40,10 @@ inline std::size_t escaped_char_length(std::string_view bytes, std::size_t pos) 
 /// The code points of `bytes` in the surrogate-escape reading: each byte that starts no valid
 /// sequence becomes U+DC00 + the byte, a value no decoded character takes.
 std::u32string escaped_code_points(std::string_view bytes);
+
+/// Looks at the text once for validity, line ends other than LF and escape sequences (with
+/// vector instructions where the processor has them).
+TextScan scan_text(std::string_view text) noexcept;
 
 /// The Python-style reason text of an invalid step.
 std::string_view reason_text(Step::Kind kind) noexcept;

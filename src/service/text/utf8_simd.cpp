@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "service/text/utf8_codec.hpp"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -215,13 +214,14 @@ std::size_t vector_valid_prefix(std::string_view bytes) noexcept {
     return 0;
 }
 
-TextScan scan_text(std::string_view text) noexcept {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+std::optional<TextScan> vector_scan_text(std::string_view text) noexcept {
 #ifdef VELMORA_HAVE_AVX2_PATH
-    if (cpu_has_avx2()) return scan_text_avx2(p, text.size());
+    if (cpu_has_avx2()) {
+        return scan_text_avx2(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    }
 #endif
-    return {valid_prefix_length(text) == text.size(), has_other_line_ends_scalar(p, text.size()),
-            std::memchr(p, 0x1B, text.size()) != nullptr};
+    (void)text;
+    return std::nullopt;
 }
 
 bool has_other_line_ends(std::string_view text) noexcept {

@@ -5,6 +5,7 @@
 // ships validates UTF-8 with SIMD.
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace velmora::utf8 {
@@ -20,8 +21,9 @@ struct TextScan {
     bool other_line_ends;  ///< CR, VT, FF, FS, GS, RS, NEL (U+0085), LS (U+2028) or PS (U+2029)
     bool escapes;          ///< an ESC byte
 };
-/// Looks at the text once for validity, line ends other than LF and escape sequences.
-TextScan scan_text(std::string_view text) noexcept;
+/// scan_text with vector instructions; nullopt when no vector unit is available (the caller
+/// then scans one sequence at a time).
+std::optional<TextScan> vector_scan_text(std::string_view text) noexcept;
 
 /// Whether the text holds a line end other than LF (as TextScan::other_line_ends).
 bool has_other_line_ends(std::string_view text) noexcept;

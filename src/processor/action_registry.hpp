@@ -38,4 +38,12 @@ private:
     std::map<int, Action> actions_;
 };
 
+/// A registry that `fill` registers the actions of.
+template <typename Action>
+Registry<Action> filled_registry(void (*fill)(Registry<Action>&)) {
+    Registry<Action> registry;
+    fill(registry);
+    return registry;
+}
+
 }  // namespace velmora

@@ -146,11 +146,7 @@ void finalize_context(AppContext* ctx, TmpFileHelper& tmp_files) {
 }
 
 const Registry<PostContentAction>& post_content_actions() {
-    static const Registry<PostContentAction> registry = [] {
-        Registry<PostContentAction> r;
-        register_post_content_actions(r);
-        return r;
-    }();
+    static const Registry<PostContentAction> registry = filled_registry(register_post_content_actions);
     return registry;
 }
 

@@ -138,11 +138,7 @@ void register_pre_content_actions(Registry<PreContentAction>& r) {
 }
 
 const Registry<PreContentAction>& pre_content_actions() {
-    static const Registry<PreContentAction> registry = [] {
-        Registry<PreContentAction> r;
-        register_pre_content_actions(r);
-        return r;
-    }();
+    static const Registry<PreContentAction> registry = filled_registry(register_pre_content_actions);
     return registry;
 }
 

@@ -320,11 +320,7 @@ void edit_raw_content(AppContext& ctx, const std::string& raw_bytes, long long f
 }
 
 const Registry<ProContentAction>& pro_content_actions() {
-    static const Registry<ProContentAction> registry = [] {
-        Registry<ProContentAction> r;
-        register_line_actions(r);
-        return r;
-    }();
+    static const Registry<ProContentAction> registry = filled_registry(register_line_actions);
     return registry;
 }
 

@@ -34,27 +34,28 @@ char literal_quote(std::string_view text) {
     return has_single && !has_double ? '"' : '\'';
 }
 
-void append_escaped_bytes(std::string& out, std::string_view bytes, char quote) {
-    static constexpr char HEX[] = "0123456789abcdef";
-    for (char c : bytes) {
-        unsigned char b = static_cast<unsigned char>(c);
-        if (c == quote || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (b < 0x20 || b >= 0x7F) {
-            out += "\\x";
-            out.push_back(HEX[b >> 4]);
-            out.push_back(HEX[b & 0xF]);
-        } else {
-            out.push_back(c);
-        }
+// One ASCII character, or one byte of bytes: backslash and `quote` (when not 0) escaped, tab,
+// line feed and carriage return as \t, \n, \r, the other controls and every byte from 0x7F on
+// as \xhh.
+void append_escaped_byte(std::string& out, unsigned char b, char quote) {
+    if ((quote != 0 && b == static_cast<unsigned char>(quote)) || b == '\\') {
+        out.push_back('\\');
+        out.push_back(static_cast<char>(b));
+    } else if (b == '\t') {
+        out += "\\t";
+    } else if (b == '\n') {
+        out += "\\n";
+    } else if (b == '\r') {
+        out += "\\r";
+    } else if (b < 0x20 || b >= 0x7F) {
+        append_hex_escape(out, b);
+    } else {
+        out.push_back(static_cast<char>(b));
     }
+}
+
+void append_escaped_bytes(std::string& out, std::string_view bytes, char quote) {
+    for (char c : bytes) append_escaped_byte(out, static_cast<unsigned char>(c), quote);
 }
 
 // The characters of `text` with backslash, `quote` (when not 0) and every character that is not
@@ -65,20 +66,7 @@ void append_escaped(std::string& out, std::string_view text, char quote) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             ++i;
-            if ((quote != 0 && c == static_cast<unsigned char>(quote)) || c == '\\') {
-                out.push_back('\\');
-                out.push_back(static_cast<char>(c));
-            } else if (c == '\t') {
-                out += "\\t";
-            } else if (c == '\n') {
-                out += "\\n";
-            } else if (c == '\r') {
-                out += "\\r";
-            } else if (c < 0x20 || c == 0x7F) {
-                append_hex_escape(out, c);
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
+            append_escaped_byte(out, c, quote);
             continue;
         }
         utf8::Step step = utf8::step_at(text, i);

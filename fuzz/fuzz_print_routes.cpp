@@ -22,6 +22,7 @@
 #include "entry.hpp"
 #include "fuzz_input.hpp"
 #include "processor/printing/output.hpp"
+#include "processor/printing/query_printer.hpp"
 #include "processor/printing/piece_reader.hpp"
 #include "processor/printing/piece_route.hpp"
 #include "service/report/file_widths.hpp"

@@ -1,6 +1,7 @@
 // split_shell_words on arbitrary text: words or one of its two ValueErrors, nothing else.
 
 #include "fuzz_input.hpp"
+#include "domain/errors.hpp"
 #include "service/text/shell_words.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,6 +3,7 @@
 
 #include "fuzz_input.hpp"
 #include "service/text/text_escapes.hpp"
+#include "service/text/unicode_escapes.hpp"
 
 namespace {
 constexpr std::string_view ENCODINGS[] = {"utf-8", "latin-1", "utf-16", "cp1252", "ascii", "no-such-encoding"};

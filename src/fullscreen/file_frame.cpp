@@ -1,8 +1,7 @@
 #include "fullscreen/file_frame.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "fullscreen/background/background.hpp"

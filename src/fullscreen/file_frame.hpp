@@ -3,11 +3,10 @@
 // file, under which name and at which commit, the file the panel picked next, and whether there
 // are edits to save. The fields a saved view keeps of it are written and read here, once for both.
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>

@@ -24,7 +24,7 @@ using PostContentAction = NamedAction<std::function<void(AppContext&)>>;
 
 template <typename Action>
 class Registry {
-public:
+  public:
     /// Registers one action for several ids; a later registration for an id replaces the earlier.
     void add(std::initializer_list<int> ids, const Action& action) {
         for (int id : ids) actions_[id] = action;
@@ -34,7 +34,7 @@ public:
         return it == actions_.end() ? nullptr : &it->second;
     }
 
-private:
+  private:
     std::map<int, Action> actions_;
 };
 

@@ -27,17 +27,19 @@ bool ask_to_save_changes(const QuestionHooks& hooks, const std::function<bool()>
                          const std::function<void()>& cancel_switch) {
     enum class Answer { QUIT, INTERRUPT, SAVE, DISCARD, CANCEL };
     while (unsaved()) {
-        Answer answer = run_question<Answer>(
-            hooks, "Save changes? [y]es, [n]o; Abort? ESC",
-            [](const KeyEvent& event) -> std::optional<Answer> {
-                const std::string& a = event.action;
-                if (a == "_action_quit") return Answer::QUIT;
-                if (a == "_action_interrupt") return Answer::INTERRUPT;
-                if (a == "_action_save" || is_answer(event, {U"Y", U"J"})) return Answer::SAVE;
-                if (is_answer(event, {U"N"})) return Answer::DISCARD;
-                if (event.is_text && event.text == ESCAPE_KEY) return Answer::CANCEL;
-                return std::nullopt;
-            });
+        Answer answer =
+            run_question<Answer>(hooks, "Save changes? [y]es, [n]o; Abort? ESC",
+                                 [](const KeyEvent& event) -> std::optional<Answer> {
+                                     const std::string& a = event.action;
+                                     if (a == "_action_quit") return Answer::QUIT;
+                                     if (a == "_action_interrupt") return Answer::INTERRUPT;
+                                     if (a == "_action_save" || is_answer(event, {U"Y", U"J"}))
+                                         return Answer::SAVE;
+                                     if (is_answer(event, {U"N"})) return Answer::DISCARD;
+                                     if (event.is_text && event.text == ESCAPE_KEY)
+                                         return Answer::CANCEL;
+                                     return std::nullopt;
+                                 });
         switch (answer) {
             case Answer::QUIT:
             case Answer::DISCARD:

@@ -83,7 +83,8 @@ std::optional<std::string> literal_of(std::string_view pattern) {
             if (i + 1 >= pattern.size()) return std::nullopt;
             const auto next = static_cast<unsigned char>(pattern[++i]);
             // \d, \s, \b, \x41 and the like are not literals; escaped punctuation is.
-            const bool word = (next >= '0' && next <= '9') || ((next | 0x20) >= 'a' && (next | 0x20) <= 'z');
+            const bool word =
+                (next >= '0' && next <= '9') || ((next | 0x20) >= 'a' && (next | 0x20) <= 'z');
             if (next >= 0x80 || word) return std::nullopt;
             text.push_back(static_cast<char>(next));
         } else if (META.find(c) != std::string_view::npos) {

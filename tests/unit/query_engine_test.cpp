@@ -251,6 +251,11 @@ TEST(ReplaceTemplate, FaultsNameThePosition) {
         {"\\g", "re.error", "missing < at position 2"},
         {"\\g<>", "re.error", "missing group name at position 3"},
         {"\\g<a-b>", "re.error", "bad character in group name 'a-b' at position 3"},
+        // the name as messages quote texts: the other quote, escapes for what cannot be shown
+        {"\\g<a'b>", "re.error", "bad character in group name \"a'b\" at position 3"},
+        {"\\g<a\tb>", "re.error", "bad character in group name 'a\\tb' at position 3"},
+        {"\\g<\u00e9\u200bx>", "re.error",
+         "bad character in group name '\u00e9\\u200bx' at position 3"},
         {"x\\", "re.error", "bad escape (end of pattern) at position 1"},
         {"\\q\\", "re.error", "bad escape (end of pattern) at position 2"},
         {"ab\ncd\\z", "re.error", "bad escape \\z at position 5 (line 2, column 3)"},

@@ -1,10 +1,11 @@
-#include "service/text/text_escapes.hpp"
 #include "service/query/replace_template.hpp"
 
 #include <unicode/uchar.h>
 
 #include <optional>
 
+#include "service/text/text_escapes.hpp"
+#include "service/text/utf32.hpp"
 #include "service/text/utf8.hpp"
 
 namespace velmora {
@@ -14,62 +15,6 @@ namespace {
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_octal(char32_t c) { return c >= '0' && c <= '7'; }
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::u32string decode(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 0;
-        out.push_back(utf8::decode_at(text, i, length));
-        i += length;
-    }
-    return out;
-}
-
-std::string encode(std::u32string_view text) {
-    std::string out;
-    for (char32_t c : text) utf8::append(out, c);
-    return out;
-}
-
-
-// The quoted form of a name in messages, the way the rest of the program's messages show texts:
-// single quotes unless the text holds a single quote and no double quote; escapes for
-// characters that cannot be shown.
-std::string quoted_name(std::u32string_view name) {
-    bool has_single = name.find(U'\'') != std::u32string_view::npos;
-    bool has_double = name.find(U'"') != std::u32string_view::npos;
-    char32_t quote = (has_single && !has_double) ? U'"' : U'\'';
-    std::string out(1, static_cast<char>(quote));
-    auto hex = [&](char32_t c, int digits, char letter) {
-        static const char* HEX = "0123456789abcdef";
-        out += '\\';
-        out += letter;
-        for (int i = digits - 1; i >= 0; --i) out += HEX[(c >> (4 * i)) & 0xF];
-    };
-    for (char32_t c : name) {
-        if (c == '\\' || c == quote) {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (is_printable_character(c)) {
-            utf8::append(out, c);
-        } else if (c < 0x100) {
-            hex(c, 2, 'x');
-        } else if (c < 0x10000) {
-            hex(c, 4, 'u');
-        } else {
-            hex(c, 8, 'U');
-        }
-    }
-    out += static_cast<char>(quote);
-    return out;
-}
 
 bool is_identifier(std::u32string_view name) {
     if (name.empty()) return false;
@@ -86,7 +31,7 @@ bool is_identifier(std::u32string_view name) {
 std::string number_text(std::u32string_view digits) {
     std::size_t i = 0;
     while (i + 1 < digits.size() && digits[i] == '0') ++i;
-    return encode(digits.substr(i));
+    return to_utf8(digits.substr(i));
 }
 
 // Reads the template token by token: one character, or a backslash with the character after it.
@@ -204,7 +149,7 @@ char32_t control_escape(char32_t c) {
 }  // namespace
 
 ReplaceTemplate::ReplaceTemplate(std::string_view replacement, const Regex& pattern) {
-    const std::u32string source = decode(replacement);
+    const std::u32string source = to_u32(replacement);
     const int groups = pattern.group_count();
     std::string literal;
     auto flush_literal = [&] {
@@ -243,11 +188,13 @@ ReplaceTemplate::ReplaceTemplate(std::string_view replacement, const Regex& patt
                 continue;
             }
             if (!is_identifier(name)) {
-                throw s.error("bad character in group name " + quoted_name(name), name.size() + 1);
+                throw s.error("bad character in group name " + quoted_form(to_utf8(name)),
+                              name.size() + 1);
             }
-            int index = pattern.group_index(encode(name));
+            int index = pattern.group_index(to_utf8(name));
             if (index < 0)
-                throw VelmoraError("IndexError", "unknown group name " + quoted_name(name));
+                throw VelmoraError("IndexError",
+                                   "unknown group name " + quoted_form(to_utf8(name)));
             flush_literal();
             parts_.push_back({"", index});
         } else if (c == '0') {
@@ -276,9 +223,9 @@ ReplaceTemplate::ReplaceTemplate(std::string_view replacement, const Regex& patt
         } else if (char32_t control = control_escape(c); control != 0) {
             utf8::append(literal, control);
         } else if (is_ascii_letter(c)) {
-            throw s.error("bad escape " + encode(*token), token->size());
+            throw s.error("bad escape " + to_utf8(*token), token->size());
         } else {
-            literal += encode(*token);
+            literal += to_utf8(*token);
         }
     }
     flush_literal();

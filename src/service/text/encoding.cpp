@@ -545,9 +545,6 @@ std::string decode(std::string_view bytes, std::string_view encoding, ErrorMode 
 
 namespace {
 
-/// The bytes of `text` in `encoding`, with the byte-order mark that the encoding's encoder starts
-/// with when `mark`. `bytes_before` and `chars_before` count the text encoded before this piece,
-/// so that a failure names its position in the whole text.
 /// Latin-1 without a converter, when every character has a byte (U+0000 to U+00FF); otherwise
 /// nothing, and the converter gives the result and its failure messages.
 std::optional<std::string> latin1_encoded(std::string_view text) {
@@ -558,7 +555,7 @@ std::optional<std::string> latin1_encoded(std::string_view text) {
         if (byte < 0x80) {
             out.push_back(text[i]);
         } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < text.size() &&
-                   (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+                   utf8::is_continuation(static_cast<unsigned char>(text[i + 1]))) {
             out.push_back(static_cast<char>(((byte & 0x1F) << 6) |
                                             (static_cast<unsigned char>(text[i + 1]) & 0x3F)));
             ++i;
@@ -569,6 +566,9 @@ std::optional<std::string> latin1_encoded(std::string_view text) {
     return out;
 }
 
+/// The bytes of `text` in `encoding`, with the byte-order mark that the encoding's encoder starts
+/// with when `mark`. `bytes_before` and `chars_before` count the text encoded before this piece,
+/// so that a failure names its position in the whole text.
 std::string encode_with(std::string_view text, std::string_view encoding, ErrorMode mode, bool mark,
                         std::size_t bytes_before = 0, std::size_t chars_before = 0) {
     const Codec& codec = resolve(encoding);
@@ -721,8 +721,7 @@ void StreamDecoder::feed(std::string_view bytes, bool last, std::string& out) {
             if (byte < 0x80) {
                 out.push_back(c);
             } else {
-                out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-                out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+                utf8::append(out, byte);
             }
         }
         d.offset += bytes.size();

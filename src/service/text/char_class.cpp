@@ -66,7 +66,8 @@ bool is_numeric(char32_t c) {
     return type == U_NT_DECIMAL || type == U_NT_DIGIT || type == U_NT_NUMERIC;
 }
 
-bool is_alnum(char32_t c) { return is_alpha(c) || is_decimal(c) || is_numeric(c); }
+// Every Nd character has the numeric type decimal, so is_numeric covers is_decimal.
+bool is_alnum(char32_t c) { return is_alpha(c) || is_numeric(c); }
 
 bool is_printable(char32_t c) { return is_printable_character(c); }
 

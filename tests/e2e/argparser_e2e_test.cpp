@@ -55,6 +55,20 @@ TEST(ArgParserE2E, AFileNamedLikeAnOptionIsTakenAsAFile) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST(ArgParserE2E, PatternsCountEachByteOfANameThatIsNoUtf8AsOneCharacter) {
+    // An overlong form and an encoded surrogate are no UTF-8: each of their bytes is one
+    // character to "?", as a name read with surrogate escapes counts them.
+    test::TempDir dir;
+    dir.write("a\xC0\x80", "overlong\n");
+    dir.write("b\xED\xA0\x80", "surrogate\n");
+    test::RunOptions options;
+    options.cwd = dir.path().string();
+    EXPECT_EQ(run_vlx({"a??"}, options).out, "overlong\n");
+    EXPECT_EQ(run_vlx({"b???"}, options).out, "surrogate\n");
+    test::RunResult one = run_vlx({"a?"}, options);
+    EXPECT_FALSE(contains(one.out, "overlong")) << one.out;
+}
+
 TEST(ArgParserE2E, EveryWordAfterDoubleDashIsAFileName) {
     test::TempDir dir;
     dir.write("-n", "dash n\n");
